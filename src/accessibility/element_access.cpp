@@ -1,0 +1,107 @@
+#include "accessibility/element_access.h"
+
+#include <cmath>
+
+namespace quorvel {
+
+std::optional<AttributeValue> ElementAccess::axCopy(const Element& element,
+                                                    std::string_view attribute) const {
+  if (!element) return std::nullopt;
+  return ax_.copyAttributeValue(element, attribute);
+}
+
+std::string ElementAccess::axStr(const Element& element, std::string_view attribute) const {
+  auto value = axCopy(element, attribute);
+  if (!value) return {};
+  if (auto* text = std::get_if<std::string>(&*value)) return std::move(*text);
+  return {};
+}
+
+std::string ElementAccess::axText(const Element& element) const {
+  for (std::string_view attribute : {"AXValue", "AXTitle", "AXDescription"}) {
+    std::string text = axStr(element, attribute);
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::string ElementAccess::axClassList(const Element& element) const {
+  auto value = axCopy(element, "AXDOMClassList");
+  if (!value) return {};
+  if (auto* list = std::get_if<platform::TextList>(&*value)) {
+    std::string joined;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (i > 0) joined += ' ';
+      joined += (*list)[i];
+    }
+    return joined;
+  }
+  // Not a list of texts: the attribute may hold the classes as one text.
+  return axStr(element, "AXDOMClassList");
+}
+
+namespace {
+std::string addressText(std::optional<AttributeValue> value) {
+  if (!value) return {};
+  if (auto* text = std::get_if<std::string>(&*value)) return std::move(*text);
+  if (auto* address = std::get_if<platform::Address>(&*value)) return std::move(address->absoluteString);
+  return {};
+}
+}  // namespace
+
+std::string ElementAccess::axUrl(const Element& element) const {
+  return addressText(axCopy(element, "AXURL"));
+}
+
+std::string ElementAccess::windowUrl(const Element& window) const {
+  return addressText(axCopy(window, "AXDocument"));
+}
+
+std::optional<bool> ElementAccess::axBool(const Element& element, std::string_view attribute) const {
+  auto value = axCopy(element, attribute);
+  if (!value) return std::nullopt;
+  if (auto* flag = std::get_if<bool>(&*value)) return *flag;
+  return std::nullopt;
+}
+
+std::string formatRect(double x, double y, double width, double height) {
+  if (!(width > 0) || !(height > 0)) return {};
+  // Truncation is only defined for finite numbers within range.
+  constexpr double limit = 9.2e18;
+  for (double v : {x, y, width, height}) {
+    if (!std::isfinite(v) || v >= limit || v <= -limit) return {};
+  }
+  auto whole = [](double v) { return std::to_string(static_cast<long long>(std::trunc(v))); };
+  return whole(x) + "," + whole(y) + "," + whole(width) + "," + whole(height);
+}
+
+std::string ElementAccess::axRect(const Element& element) const {
+  auto position = axCopy(element, "AXPosition");
+  if (!position) return {};
+  auto* point = std::get_if<platform::Point>(&*position);
+  bool positionIsValue = point || std::holds_alternative<platform::Size>(*position);
+  if (!positionIsValue) return {};
+  auto size = axCopy(element, "AXSize");
+  if (!size) return {};
+  auto* extent = std::get_if<platform::Size>(&*size);
+  bool sizeIsValue = extent || std::holds_alternative<platform::Point>(*size);
+  if (!sizeIsValue) return {};
+  // A value of the wrong geometric type fails its extraction.
+  if (!point || !extent) return {};
+  return formatRect(point->x, point->y, extent->width, extent->height);
+}
+
+std::optional<ElementList> ElementAccess::axElementList(const Element& element,
+                                                        std::string_view attribute) const {
+  auto value = axCopy(element, attribute);
+  if (!value) return std::nullopt;
+  if (auto* list = std::get_if<ElementList>(&*value)) return std::move(*list);
+  return std::nullopt;
+}
+
+ElementList ElementAccess::axElements(const Element& element, std::string_view attribute) const {
+  auto list = axElementList(element, attribute);
+  return list ? std::move(*list) : ElementList{};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#include "main/arguments.h"
+
+namespace quorvel {
+
+Invocation parseArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 2 && arguments[1] == "--scribe") return ScribeInvocation{};
+  if (arguments.size() != 4) return UsageError{};
+  const std::string& mode = arguments[3];
+  if (mode != "live" && mode != "dump" && mode != "list" && mode != "mic") return UsageError{};
+  return ObserverArguments{arguments[1], arguments[2], mode};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,56 @@
+// quorvel: meeting observer and dictation helper, run as a child of a host
+// application and spoken to over standard input and output.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "main/arguments.h"
+#include "observer/environment.h"
+#include "observer/observer_main.h"
+#include "observer/vocabulary.h"
+#include "platform/platform_factory.h"
+
+namespace {
+
+void writeStderr(const std::string& text) {
+  ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A host that closes our output must give a failed write, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  quorvel::Environment env = quorvel::currentEnvironment();
+  quorvel::Vocabulary vocabulary = quorvel::loadVocabulary(env);
+
+  quorvel::Invocation invocation = quorvel::parseArguments(arguments);
+  if (std::holds_alternative<quorvel::UsageError>(invocation)) {
+    writeStderr(quorvel::usageLine);
+    return 1;
+  }
+
+  std::string error;
+  auto instance = quorvel::platform::createPlatform(env, error);
+  if (!instance) {
+    writeStderr("quorvel: " + error + "\n");
+    return 1;
+  }
+  quorvel::platform::Platform& platform = instance->platform();
+
+  if (std::holds_alternative<quorvel::ScribeInvocation>(invocation)) {
+    platform.streams.writeErr("quorvel: the dictation helper (--scribe) is not built yet\n");
+    platform.process.exit(1);
+    return 1;
+  }
+  int status = quorvel::runObserver(platform, vocabulary,
+                                    std::get<quorvel::ObserverArguments>(invocation));
+  platform.process.exit(status);
+  return status;
+}

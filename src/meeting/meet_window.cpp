@@ -1,0 +1,56 @@
+#include "meeting/meet_window.h"
+
+#include "meeting/app_hints.h"
+#include "text/unicode_text.h"
+
+namespace quorvel {
+
+bool MeetWindowFinder::isMeetingWindow(const Element& window) const {
+  std::string title = access_.axStr(window, "AXTitle");
+  if (title == identity_.targetTitle) return true;
+  if (text::containsEntry(title, identity_.fallbackToken)) return true;
+  return text::containsEntry(access_.windowUrl(window), identity_.fallbackToken);
+}
+
+Element MeetWindowFinder::findTargetWindow() {
+  if (cachedTargetWindow) {
+    if (!access_.axStr(cachedTargetWindow, "AXRole").empty()) return cachedTargetWindow;
+    cachedTargetWindow = {};
+  }
+  auto& ax = access_.platform();
+  for (const auto& application : workspace_.runningApplications()) {
+    if (!matchesHint(application, vocabulary_.webHostHints)) continue;
+    platform::Pid pid = application.processIdentifier;
+    Element app = ax.applicationElement(pid);
+    enhanced_.enableAccessibility(app, pid);
+    auto windows = access_.axElementList(app, "AXWindows");
+    if (!windows) continue;
+    for (const Element& window : *windows) {
+      if (!isMeetingWindow(window)) continue;
+      observed_.observedPid = pid;
+      observed_.observedApp = app;
+      cachedTargetWindow = window;
+      return window;
+    }
+  }
+  return {};
+}
+
+Element findCaptionFallbackWindow(const ElementAccess& access, platform::Workspace& workspace,
+                                  const Vocabulary& vocabulary, const std::string& fallbackToken,
+                                  const Element& excluded) {
+  if (fallbackToken.empty()) return {};
+  auto& ax = access.platform();
+  for (const auto& application : workspace.runningApplications()) {
+    if (!matchesHint(application, vocabulary.webHostHints)) continue;
+    Element app = ax.applicationElement(application.processIdentifier);
+    for (const Element& window : access.axElements(app, "AXWindows")) {
+      if (!text::containsEntry(access.axStr(window, "AXTitle"), fallbackToken)) continue;
+      if (excluded && window == excluded) continue;
+      return window;
+    }
+  }
+  return {};
+}
+
+}  // namespace quorvel

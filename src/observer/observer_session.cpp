@@ -1,0 +1,29 @@
+#include "observer/observer_session.h"
+
+#include "observer/tunables.h"
+
+namespace quorvel {
+
+ObserverSession::ObserverSession(platform::Platform& platform, const Vocabulary& vocabulary,
+                                 ObserverSettings settings, LineOutput& output)
+    : platform(platform),
+      vocabulary(vocabulary),
+      settings(std::move(settings)),
+      output(output),
+      access(platform.accessibility),
+      captions(output, tunables::SEEN_CAP),
+      enhanced(access),
+      meetWindows(access, platform.workspace, vocabulary, this->settings.identity, enhanced, observed),
+      meetMic(access, vocabulary, output),
+      meetCaptions(access, vocabulary, output, captions, meetMic),
+      changes(platform.accessibility, platform.runLoop, output, observed) {}
+
+void ObserverSession::endObserver(bool gone) {
+  if (ended_) return;
+  ended_ = true;
+  if (gone) output.emit({"GONE"});
+  enhanced.revertAccessibilityState();
+  platform.process.exit(0);
+}
+
+}  // namespace quorvel

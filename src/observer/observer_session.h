@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "accessibility/element_access.h"
+#include "accessibility/enhanced_accessibility.h"
+#include "meeting/caption_memory.h"
+#include "meeting/meet_captions.h"
+#include "meeting/meet_mic.h"
+#include "meeting/meet_window.h"
+#include "meeting/observed_application.h"
+#include "observer/change_observer.h"
+#include "observer/line_output.h"
+#include "observer/vocabulary.h"
+#include "platform/platform.h"
+
+namespace quorvel {
+
+/// The run arguments of the meeting observer.
+struct ObserverSettings {
+  MeetingIdentity identity;  // targetTitle, fallbackToken
+  std::string mode;
+  bool isTeams = false;
+  platform::Pid parentPid = 0;
+};
+
+/// Counters of the scan pass that decide when the meeting is over.
+struct ScanCounters {
+  std::int64_t missCount = 0;
+  std::int64_t meetLockOnMisses = 0;
+  bool everFoundMeetWindow = false;
+  bool fallbackSeen = false;
+  bool trackingTeams = false;
+};
+
+/// All state of one observer run, owned in one place and touched only on the
+/// main thread. Members are built in the order the run initialises them.
+class ObserverSession {
+ public:
+  ObserverSession(platform::Platform& platform, const Vocabulary& vocabulary,
+                  ObserverSettings settings, LineOutput& output);
+
+  /// Puts other applications' settings back and ends the process (status 0);
+  /// with `gone`, writes GONE first.
+  void endObserver(bool gone);
+  void cleanupAndExit() { endObserver(false); }
+  bool ended() const { return ended_; }
+
+  platform::Platform& platform;
+  const Vocabulary& vocabulary;
+  const ObserverSettings settings;
+  LineOutput& output;
+  ElementAccess access;
+  CaptionMemory captions;
+  EnhancedAccessibility enhanced;
+  MeetWindowFinder meetWindows;
+  MeetMicTracker meetMic;
+  MeetCaptionReader meetCaptions;
+  ObservedApplication observed;
+  ScanCounters counters;
+  ChangeObserver changes;
+
+ private:
+  bool ended_ = false;
+};
+
+}  // namespace quorvel

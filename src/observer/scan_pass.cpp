@@ -1,0 +1,73 @@
+#include "observer/scan_pass.h"
+
+#include "observer/tunables.h"
+
+namespace quorvel {
+namespace {
+
+void meetBranch(ObserverSession& s) {
+  ScanCounters& c = s.counters;
+  Element m = s.meetWindows.findTargetWindow();
+  Element f = findCaptionFallbackWindow(s.access, s.platform.workspace, s.vocabulary,
+                                        s.settings.identity.fallbackToken, m);
+
+  bool fallbackPresent = static_cast<bool>(f);
+  if (fallbackPresent != c.fallbackSeen) {
+    c.fallbackSeen = fallbackPresent;
+    s.output.emit({"INFO", fallbackPresent ? "caption fallback window found"
+                                           : "caption fallback window gone"});
+  }
+
+  if (!m && !f) {
+    if (c.everFoundMeetWindow) {
+      if (++c.missCount >= tunables::MISS_LIMIT) s.endObserver(true);
+    } else if (++c.meetLockOnMisses == tunables::LOCK_ON_WARN_SCANS) {
+      s.output.emitErrOnce("meet window not found", "token=" + s.settings.identity.fallbackToken);
+    }
+    return;
+  }
+  c.everFoundMeetWindow = true;
+  c.missCount = 0;
+
+  const Element& framed = m ? m : f;
+  bool early = s.meetMic.beginPass();
+  if (early) {
+    emitMicState(s, s.meetMic.state());
+    emitWindowRect(s, framed);
+  }
+  if (m) {
+    s.changes.ensureObserver();
+    s.meetCaptions.readCaptions(m, 0);
+  }
+  s.meetMic.closeAfterMeetingWindow();
+  if (f) s.meetCaptions.readCaptions(f, 0);
+  s.meetMic.endPass();
+  if (!early) {
+    emitMicState(s, s.meetMic.state());
+    emitWindowRect(s, framed);
+  }
+}
+
+}  // namespace
+
+void emitWindowRect(ObserverSession& session, const Element& window) {
+  if (!window) return;
+  std::string frame = session.access.axRect(window);
+  if (!frame.empty()) session.output.emit({"RECT", frame});
+}
+
+void emitMicState(ObserverSession& session, MicState state) {
+  session.output.emit({"MUTE", micStateField(state)});
+}
+
+void scanOnce(ObserverSession& session) {
+  if (session.ended()) return;
+  if (session.platform.process.parentProcessId() != session.settings.parentPid) {
+    session.endObserver(false);
+    return;
+  }
+  // The Teams branch is not part of this build; runObserver refuses Teams runs.
+  meetBranch(session);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/attribute_value.h"
+#include "platform/element.h"
+#include "platform/pid.h"
+
+namespace quorvel::platform {
+
+/// Delivers the notifications of one application. Created for a pid, then told
+/// which notifications to deliver and attached to the main run loop.
+class NotificationObserver {
+ public:
+  virtual ~NotificationObserver() = default;
+  /// Registers one notification name on an element (the application element).
+  virtual bool addNotification(const Element& element, std::string_view name) = 0;
+  /// From now on the callback runs on the main thread, from the main run loop.
+  virtual void attachToMainRunLoop() = 0;
+};
+
+/// Called with the element that posted and the notification's name.
+using NotificationCallback = std::function<void(const Element&, std::string_view)>;
+
+/// The accessibility interface of the desktop: element attributes, application
+/// and system-wide elements, the trust check, timeouts and notifications.
+class Accessibility {
+ public:
+  virtual ~Accessibility() = default;
+
+  /// Whether this process may use the accessibility interface.
+  virtual bool isProcessTrusted() = 0;
+  virtual Element systemWideElement() = 0;
+  /// The application element of a process; never fails (reads on it may).
+  virtual Element applicationElement(Pid pid) = 0;
+  /// Bounds every later request of the process (set on the system-wide element).
+  virtual void setMessagingTimeout(float seconds) = 0;
+
+  /// Reads one attribute. No value means the read failed for any reason
+  /// (no such attribute, no value, timeout, stale element).
+  virtual std::optional<AttributeValue> copyAttributeValue(const Element& element,
+                                                           std::string_view attribute) = 0;
+  /// Writes one attribute; true when the platform accepted it.
+  virtual bool setAttributeValue(const Element& element, std::string_view attribute,
+                                 const AttributeValue& value) = 0;
+  /// Whether the attribute can be written; no value when the question fails.
+  virtual std::optional<bool> isAttributeSettable(const Element& element,
+                                                  std::string_view attribute) = 0;
+
+  /// An observer for the notifications of one process, or none on failure.
+  virtual std::unique_ptr<NotificationObserver> createObserver(Pid pid,
+                                                               NotificationCallback callback) = 0;
+};
+
+}  // namespace quorvel::platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvel::platform {
+
+/// Event types as the session taps number them.
+namespace TapEventType {
+inline constexpr std::uint32_t LeftMouseDown = 1;
+inline constexpr std::uint32_t LeftMouseUp = 2;
+inline constexpr std::uint32_t RightMouseDown = 3;
+inline constexpr std::uint32_t RightMouseUp = 4;
+inline constexpr std::uint32_t KeyDown = 10;
+inline constexpr std::uint32_t KeyUp = 11;
+inline constexpr std::uint32_t FlagsChanged = 12;
+inline constexpr std::uint32_t ScrollWheel = 22;
+inline constexpr std::uint32_t OtherMouseDown = 25;
+inline constexpr std::uint32_t OtherMouseUp = 26;
+inline constexpr std::uint32_t TapDisabledByTimeout = 0xFFFFFFFE;
+inline constexpr std::uint32_t TapDisabledByUserInput = 0xFFFFFFFF;
+}  // namespace TapEventType
+
+/// One event seen by a tap, with the fields the key logic reads.
+struct TapEvent {
+  std::uint32_t type = 0;
+  std::int64_t keycode = 0;         // physical (virtual) key code
+  bool autorepeat = false;
+  std::uint64_t flags = 0;          // modifier flag word, device bits included
+  std::int64_t sourceUserData = 0;  // carries the poster's marker
+  std::int64_t scrollPhase = 0;
+  std::int64_t momentumPhase = 0;
+};
+
+/// A tap installed in the session's event stream.
+class EventTap {
+ public:
+  virtual ~EventTap() = default;
+  virtual void enable() = 0;
+};
+
+/// Returns true to pass the event on, false to remove it from the stream.
+using KeyTapCallback = std::function<bool(const TapEvent&)>;
+using PointerTapCallback = std::function<void(const TapEvent&)>;
+
+/// Posts key events into the input stream as if typed.
+class KeyEventSource {
+ public:
+  virtual ~KeyEventSource() = default;
+  /// False when the event could not be created (nothing was posted).
+  virtual bool postKey(std::int64_t keycode, bool down, std::uint64_t flags,
+                       std::int64_t marker) = 0;
+};
+
+/// Session-wide keyboard and pointer access.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// An active filter on key down, key up and modifier changes, or none.
+  virtual std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) = 0;
+  /// A listen-only tap on pointer buttons and scrolling, or none.
+  virtual std::unique_ptr<EventTap> createPointerTap(PointerTapCallback callback) = 0;
+  /// Whether the key is physically down now.
+  virtual bool hardwareKeyDown(std::int64_t keycode) = 0;
+  /// The flag word of the keys physically down now.
+  virtual std::uint64_t hardwareFlags() = 0;
+  /// A source for posting key events, or none.
+  virtual std::unique_ptr<KeyEventSource> createEventSource() = 0;
+};
+
+/// The current keyboard layout.
+class KeyboardLayout {
+ public:
+  virtual ~KeyboardLayout() = default;
+  /// Whether layout data is available at all.
+  virtual bool hasUnicodeLayout() = 0;
+  /// What the key types with Command (the paste modifier) held, without dead
+  /// keys; no value when the translation fails.
+  virtual std::optional<std::u16string> translateWithCommand(std::int64_t keycode) = 0;
+};
+
+}  // namespace quorvel::platform

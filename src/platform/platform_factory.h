@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "observer/environment.h"
+#include "platform/platform.h"
+
+namespace quorvel::platform {
+
+/// Owns the objects of one backend.
+class PlatformInstance {
+ public:
+  virtual ~PlatformInstance() = default;
+  virtual Platform& platform() = 0;
+};
+
+/// The native backend of this system, or the in-memory desktop when
+/// QUORVEL_PLATFORM=sim (loaded from the file named by QUORVEL_SIM). No value
+/// and a reason in `error` when neither can be had.
+std::unique_ptr<PlatformInstance> createPlatform(const Environment& env, std::string& error);
+
+/// The native backend; provided once per system.
+std::unique_ptr<PlatformInstance> createNativePlatform(const Environment& env, std::string& error);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvel::platform {
+
+using Task = std::function<void()>;
+
+/// Tasks run one at a time in submission order, off the main thread.
+class SerialQueue {
+ public:
+  virtual ~SerialQueue() = default;
+  virtual void async(Task task) = 0;
+  /// Returns after the task, and every task submitted before it, has run.
+  virtual void sync(Task task) = 0;
+};
+
+/// The main run loop with its timers and main queue, plus threads and sleeps.
+/// Everything posted to the loop runs on the main thread.
+class RunLoop {
+ public:
+  using TimerId = std::uint64_t;
+
+  virtual ~RunLoop() = default;
+  /// Monotonic time in seconds.
+  virtual double now() = 0;
+  /// A repeating timer. A tick that is late runs once; missed ticks are not
+  /// caught up.
+  virtual TimerId addRepeatingTimer(double intervalSeconds, Task task) = 0;
+  virtual void cancelTimer(TimerId timer) = 0;
+  /// Queues a task on the main queue; callable from any thread.
+  virtual void post(Task task) = 0;
+  /// Queues a task to run no earlier than the delay; callable from any thread.
+  virtual void postAfter(double delaySeconds, Task task) = 0;
+  /// Serves timers, notifications and the main queue until quit().
+  virtual void run() = 0;
+  virtual void quit() = 0;
+  /// Runs the function on a new thread the process does not wait for.
+  virtual void detachThread(Task function) = 0;
+  /// Blocks the calling thread.
+  virtual void sleep(double seconds) = 0;
+  virtual std::unique_ptr<SerialQueue> createSerialQueue(const std::string& label) = 0;
+};
+
+}  // namespace quorvel::platform

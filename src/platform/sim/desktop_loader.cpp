@@ -1,0 +1,359 @@
+#include "platform/sim/desktop_loader.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorvel::sim {
+namespace {
+
+using nlohmann::json;
+
+struct DescriptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  throw DescriptionError(where + ": " + what);
+}
+
+/// Parses a description while remembering the element names it defines and
+/// those it refers to, so that dangling names are found before anything runs.
+class Loader {
+ public:
+  std::unique_ptr<SimWorld> load(const json& root);
+
+ private:
+  std::shared_ptr<Node> element(const json& j, const std::string& where);
+  std::shared_ptr<Node> application(const json& j, const std::string& where);
+  ScriptedValue value(const json& j, const std::string& where);
+  double number(const json& j, const std::string& where);
+  std::string text(const json& j, const std::string& where);
+  void define(const std::string& id, const std::string& where);
+  void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
+  TimelineStep step(const json& j, const std::string& where);
+
+  std::set<std::string> defined_;
+  std::vector<std::pair<std::string, std::string>> references_;
+  std::vector<std::tuple<std::shared_ptr<Node>, std::string, ScriptedValue>> pendingRefs_;
+};
+
+std::string Loader::text(const json& j, const std::string& where) {
+  if (!j.is_string()) fail(where, "expected a text");
+  return j.get<std::string>();
+}
+
+double Loader::number(const json& j, const std::string& where) {
+  if (j.is_number()) return j.get<double>();
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<double>::infinity();
+    if (s == "-inf") return -std::numeric_limits<double>::infinity();
+  }
+  fail(where, "expected a number (or \"nan\", \"inf\", \"-inf\")");
+}
+
+void Loader::define(const std::string& id, const std::string& where) {
+  if (id.empty()) fail(where, "an id must not be empty");
+  if (!defined_.insert(id).second) fail(where, "the id \"" + id + "\" is used twice");
+}
+
+ScriptedValue Loader::value(const json& j, const std::string& where) {
+  ScriptedValue v;
+  if (j.is_null()) {
+    v.value = ReadFailure{false};
+  } else if (j.is_string()) {
+    v.value = platform::AttributeValue(j.get<std::string>());
+  } else if (j.is_boolean()) {
+    v.value = platform::AttributeValue(j.get<bool>());
+  } else if (j.is_number()) {
+    v.value = platform::AttributeValue(j.get<double>());
+  } else if (j.is_array()) {
+    bool allText = std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_string(); });
+    if (allText) {
+      v.value = platform::AttributeValue(j.get<platform::TextList>());
+    } else {
+      v.value = platform::AttributeValue(platform::OtherValue{j.dump()});
+    }
+  } else if (j.is_object() && j.size() == 1) {
+    const std::string form = j.begin().key();
+    const json& content = j.begin().value();
+    std::string at = where + "." + form;
+    if (form == "url") {
+      v.value = platform::AttributeValue(platform::Address{text(content, at)});
+    } else if (form == "point" || form == "size") {
+      if (!content.is_array() || content.size() != 2) fail(at, "expected two numbers");
+      double a = number(content[0], at + "[0]");
+      double b = number(content[1], at + "[1]");
+      v.value = form == "point" ? platform::AttributeValue(platform::Point{a, b})
+                                : platform::AttributeValue(platform::Size{a, b});
+    } else if (form == "element") {
+      v.elementIds.push_back(text(content, at));
+      refer(v.elementIds.back(), at);
+    } else if (form == "elements") {
+      if (!content.is_array()) fail(at, "expected a list of element ids");
+      v.elementList = true;
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        v.elementIds.push_back(text(content[i], at + "[" + std::to_string(i) + "]"));
+        refer(v.elementIds.back(), at);
+      }
+    } else if (form == "fail") {
+      v.value = ReadFailure{false};
+    } else if (form == "timeout") {
+      v.value = ReadFailure{true};
+    } else if (form == "other") {
+      v.value = platform::AttributeValue(platform::OtherValue{content.dump()});
+    } else {
+      fail(where, "unknown value form \"" + form +
+                      "\" (url, point, size, element, elements, fail, timeout, other)");
+    }
+  } else {
+    fail(where, "unknown value form");
+  }
+  return v;
+}
+
+std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
+  auto node = std::make_shared<Node>();
+  if (j.is_string()) {
+    // Shorthand for a static text.
+    node->attributes["AXRole"] = platform::AttributeValue(std::string("AXStaticText"));
+    node->attributes["AXValue"] = platform::AttributeValue(j.get<std::string>());
+    return node;
+  }
+  if (!j.is_object()) fail(where, "an element is an object or a text");
+  for (const auto& [key, content] : j.items()) {
+    std::string at = where + "." + key;
+    if (key == "comment") continue;
+    if (key == "id") {
+      node->id = text(content, at);
+      define(node->id, at);
+    } else if (key == "children") {
+      if (!content.is_array()) fail(at, "expected a list of elements");
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        auto child = element(content[i], at + "[" + std::to_string(i) + "]");
+        child->parent = node;
+        node->children.push_back(std::move(child));
+      }
+    } else if (key == "settable") {
+      if (!content.is_object()) fail(at, "expected attribute names with true or false");
+      for (const auto& [name, flag] : content.items()) {
+        if (!flag.is_boolean()) fail(at + "." + name, "expected true or false");
+        node->settable[name] = flag.get<bool>();
+      }
+    } else if (key == "unwritable") {
+      if (!content.is_array()) fail(at, "expected a list of attribute names");
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        node->unwritable.insert(text(content[i], at + "[" + std::to_string(i) + "]"));
+      }
+    } else {
+      ScriptedValue v = value(content, at);
+      if (!v.elementIds.empty() || v.elementList) {
+        pendingRefs_.emplace_back(node, key, std::move(v));
+      } else {
+        node->attributes[key] = std::move(v.value);
+      }
+    }
+  }
+  return node;
+}
+
+std::shared_ptr<Node> Loader::application(const json& j, const std::string& where) {
+  if (!j.is_object()) fail(where, "an application is an object");
+  auto app = std::make_shared<Node>();
+  app->application = ApplicationInfo{};
+  ApplicationInfo& info = *app->application;
+  bool hasPid = false;
+  for (const auto& [key, content] : j.items()) {
+    std::string at = where + "." + key;
+    if (key == "comment") continue;
+    if (key == "id") {
+      app->id = text(content, at);
+      define(app->id, at);
+    } else if (key == "name") {
+      if (!content.is_null()) info.localizedName = text(content, at);
+    } else if (key == "pid") {
+      if (!content.is_number_integer()) fail(at, "expected a whole number");
+      app->pid = content.get<platform::Pid>();
+      hasPid = true;
+    } else if (key == "bundleIdentifier") {
+      info.bundleIdentifier = text(content, at);
+    } else if (key == "bundlePath") {
+      info.bundlePath = text(content, at);
+    } else if (key == "refusesActivation") {
+      info.refusesActivation = content.get<bool>();
+    } else if (key == "activationDelay") {
+      info.activationDelay = number(content, at);
+    } else if (key == "observerFails") {
+      info.observerFails = content.get<bool>();
+    } else if (key == "frontmost") {
+      continue;  // read by the caller, once the pid is known
+    } else if (key == "attributes") {
+      if (!content.is_object()) fail(at, "expected attribute names with values");
+      for (const auto& [name, v] : content.items()) app->attributes[name] = value(v, at + "." + name).value;
+    } else if (key == "unwritable") {
+      for (const auto& name : content) app->unwritable.insert(text(name, at));
+    } else if (key == "windows") {
+      if (!content.is_array()) fail(at, "expected a list of windows");
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        auto window = element(content[i], at + "[" + std::to_string(i) + "]");
+        window->parent = app;
+        app->children.push_back(std::move(window));
+      }
+    } else {
+      fail(at, "unknown application field (id, name, pid, bundleIdentifier, bundlePath, frontmost, "
+               "refusesActivation, activationDelay, observerFails, attributes, unwritable, windows)");
+    }
+  }
+  if (!hasPid) fail(where, "an application needs a \"pid\"");
+  return app;
+}
+
+TimelineStep Loader::step(const json& j, const std::string& where) {
+  using Kind = TimelineStep::Kind;
+  if (!j.is_object()) fail(where, "a step is an object");
+  if (!j.contains("at")) fail(where, "a step needs \"at\" (seconds from the start)");
+  TimelineStep s;
+  s.at = number(j["at"], where + ".at");
+  if (s.at < 0) fail(where + ".at", "must not be negative");
+  static const std::map<std::string, Kind> kinds = {
+      {"set", Kind::Set},       {"unset", Kind::Unset},   {"add", Kind::Add},
+      {"remove", Kind::Remove}, {"launch", Kind::Launch}, {"quit", Kind::Quit},
+      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}};
+  int found = 0;
+  for (const auto& [name, kind] : kinds) {
+    if (!j.contains(name)) continue;
+    s.kind = kind;
+    ++found;
+  }
+  if (found == 0 && j.contains("notify")) {
+    s.kind = Kind::Notify;
+    found = 1;
+  }
+  if (found != 1) {
+    fail(where, "a step does exactly one of set, unset, add, remove, launch, quit, notify, "
+                "frontmost, endParent");
+  }
+  std::string at = where;
+  switch (s.kind) {
+    case Kind::Set:
+      s.target = text(j["set"], at + ".set");
+      if (!j.contains("attributes") || !j["attributes"].is_object()) fail(at, "\"set\" needs \"attributes\"");
+      for (const auto& [name, v] : j["attributes"].items()) {
+        s.attributes[name] = value(v, at + ".attributes." + name);
+      }
+      break;
+    case Kind::Unset:
+      s.target = text(j["unset"], at + ".unset");
+      if (!j.contains("attributes") || !j["attributes"].is_array()) fail(at, "\"unset\" needs a list \"attributes\"");
+      for (const auto& name : j["attributes"]) s.names.push_back(text(name, at + ".attributes"));
+      break;
+    case Kind::Add:
+      s.target = text(j["add"], at + ".add");
+      if (!j.contains("element")) fail(at, "\"add\" needs \"element\"");
+      s.element = element(j["element"], at + ".element");
+      if (j.contains("index")) s.index = j["index"].get<std::size_t>();
+      break;
+    case Kind::Remove:
+      s.target = text(j["remove"], at + ".remove");
+      break;
+    case Kind::Launch:
+      s.element = application(j["launch"], at + ".launch");
+      break;
+    case Kind::Quit:
+      s.target = text(j["quit"], at + ".quit");
+      break;
+    case Kind::Notify:
+      if (!j.contains("on")) fail(at, "\"notify\" needs \"on\" (the element that posts it)");
+      s.target = text(j["on"], at + ".on");
+      break;
+    case Kind::Frontmost:
+      if (!j["frontmost"].is_null()) s.target = text(j["frontmost"], at + ".frontmost");
+      break;
+    case Kind::EndParent:
+      break;
+  }
+  if (!s.target.empty()) refer(s.target, at);
+  if (j.contains("notify")) s.notification = text(j["notify"], at + ".notify");
+  for (const auto& [key, content] : j.items()) {
+    static const std::set<std::string> known = {"at",    "set",    "unset",   "add",      "remove",
+                                                "launch", "quit",  "notify",  "frontmost", "endParent",
+                                                "attributes", "element", "index", "on", "comment"};
+    if (!known.count(key)) fail(at + "." + key, "unknown step field");
+  }
+  return s;
+}
+
+std::unique_ptr<SimWorld> Loader::load(const json& root) {
+  if (!root.is_object()) fail("description", "the top level is an object");
+  auto world = std::make_unique<SimWorld>();
+  SimDesktop& desktop = world->desktop;
+  std::optional<platform::Pid> frontmost;
+  for (const auto& [key, content] : root.items()) {
+    if (key == "comment") continue;
+    if (key == "trusted") {
+      if (!content.is_boolean()) fail(key, "expected true or false");
+      desktop.trusted = content.get<bool>();
+    } else if (key == "applications") {
+      if (!content.is_array()) fail(key, "expected a list of applications");
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        std::string at = "applications[" + std::to_string(i) + "]";
+        auto app = application(content[i], at);
+        if (content[i].value("frontmost", false)) frontmost = app->pid;
+        desktop.addApplication(std::move(app));
+      }
+    } else if (key == "focused") {
+      ScriptedValue v;
+      v.elementIds.push_back(text(content, key));
+      refer(v.elementIds.back(), key);
+      pendingRefs_.emplace_back(desktop.systemWide, "AXFocusedUIElement", std::move(v));
+    } else if (key == "timeline") {
+      if (!content.is_array()) fail(key, "expected a list of steps");
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        world->timeline.push_back(step(content[i], "timeline[" + std::to_string(i) + "]"));
+      }
+    } else {
+      fail(key, "unknown field (trusted, applications, focused, timeline, comment)");
+    }
+  }
+  for (const auto& [id, where] : references_) {
+    if (!defined_.count(id)) fail(where, "no element or application has the id \"" + id + "\"");
+  }
+  for (auto& [node, attribute, scripted] : pendingRefs_) {
+    node->attributes[attribute] = resolveValue(desktop, scripted);
+  }
+  if (frontmost) desktop.frontmostPid = *frontmost;
+  return world;
+}
+
+}  // namespace
+
+LoadResult loadWorld(std::string_view text) {
+  LoadResult result;
+  try {
+    json root = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+    result.world = Loader().load(root);
+  } catch (const DescriptionError& e) {
+    result.error = e.what();
+  } catch (const json::exception& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+LoadResult loadWorldFile(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return {nullptr, "cannot read the desktop description \"" + path + "\""};
+  std::stringstream content;
+  content << file.rdbuf();
+  LoadResult result = loadWorld(content.str());
+  if (!result.error.empty()) result.error = path + ": " + result.error;
+  return result;
+}
+
+}  // namespace quorvel::sim

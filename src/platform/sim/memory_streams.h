@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/standard_streams.h"
+
+namespace quorvel::sim {
+
+/// Standard streams in memory: input fed by the test, output captured.
+class MemoryStreams : public platform::StandardStreams {
+ public:
+  std::optional<std::string> readLine() override;
+  bool writeOut(std::string_view bytes) override;
+  bool writeErr(std::string_view bytes) override;
+
+  void feedLine(std::string line);
+  void closeInput();
+  /// Later writes to standard output fail, as when the host closed the pipe.
+  void closeOutput();
+
+  std::string out() const;
+  std::string err() const;
+  /// Output lines without their LF.
+  std::vector<std::string> outLines() const;
+  void clearOut();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable inputReady_;
+  std::deque<std::string> input_;
+  bool inputClosed_ = false;
+  bool outputClosed_ = false;
+  std::string out_;
+  std::string err_;
+};
+
+}  // namespace quorvel::sim

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/keyboard.h"
+
+namespace quorvel::sim {
+
+/// A key event the program posted.
+struct PostedKey {
+  std::int64_t keycode;
+  bool down;
+  std::uint64_t flags;
+  std::int64_t marker;
+};
+
+/// Keyboard, pointer and layout of the in-memory desktop: scripted events go
+/// through the installed taps; posted events are recorded.
+class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
+ public:
+  // ---- Keyboard
+  std::unique_ptr<platform::EventTap> createKeyboardTap(platform::KeyTapCallback callback) override;
+  std::unique_ptr<platform::EventTap> createPointerTap(platform::PointerTapCallback callback) override;
+  bool hardwareKeyDown(std::int64_t keycode) override { return keysDown.count(keycode) > 0; }
+  std::uint64_t hardwareFlags() override { return flags; }
+  std::unique_ptr<platform::KeyEventSource> createEventSource() override;
+
+  // ---- KeyboardLayout
+  bool hasUnicodeLayout() override { return hasLayout; }
+  std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
+
+  /// Sends an event through the keyboard tap; true when it passed on.
+  bool deliverKey(const platform::TapEvent& event);
+  void deliverPointer(const platform::TapEvent& event);
+  bool keyboardTapInstalled() const { return static_cast<bool>(keyTap_); }
+
+  bool refuseKeyboardTap = false;
+  bool refusePointerTap = false;
+  bool eventSourceFails = false;
+  int postsBeforeFailure = -1;  // -1: never fails; n: the (n+1)th post cannot be created
+  std::set<std::int64_t> keysDown;
+  std::uint64_t flags = 0;
+  std::vector<PostedKey> posted;
+  bool hasLayout = true;
+  std::map<std::int64_t, std::u16string> commandTranslations;  // keycode -> what it types with Command
+  int tapEnables = 0;
+
+ private:
+  platform::KeyTapCallback keyTap_;
+  platform::PointerTapCallback pointerTap_;
+};
+
+/// The clipboard of the in-memory desktop.
+class SimClipboard : public platform::Clipboard {
+ public:
+  void prepareForNewContents(bool currentHostOnly) override {
+    contents.clear();
+    lastCurrentHostOnly = currentHostOnly;
+  }
+  bool setString(std::string_view text) override;
+  bool setData(std::string_view data, std::string_view type) override;
+
+  static constexpr const char* plainTextType = "public.utf8-plain-text";
+  std::map<std::string, std::string, std::less<>> contents;
+  std::set<std::string, std::less<>> refusedTypes;
+  bool lastCurrentHostOnly = false;
+};
+
+}  // namespace quorvel::sim

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/run_loop.h"
+#include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_input.h"
+#include "platform/sim/sim_process.h"
+
+namespace quorvel::sim {
+
+/// A value as written in a description: element references stay names until
+/// the element they name exists.
+struct ScriptedValue {
+  SimValue value;
+  std::vector<std::string> elementIds;
+  bool elementList = false;
+};
+
+/// One change of the desktop at a given time.
+struct TimelineStep {
+  enum class Kind { Set, Unset, Add, Remove, Launch, Quit, Notify, Frontmost, EndParent };
+  double at = 0;
+  Kind kind = Kind::Set;
+  std::string target;  // element or application id
+  std::map<std::string, ScriptedValue> attributes;  // Set
+  std::vector<std::string> names;                   // Unset
+  std::shared_ptr<Node> element;                    // Add, Launch
+  std::size_t index = SIZE_MAX;                     // Add
+  std::string notification;                         // Notify, or posted after the change
+};
+
+/// Everything of the in-memory desktop that a description sets up.
+struct SimWorld {
+  SimDesktop desktop;
+  SimAudio audio;
+  SimKeyboard keyboard;
+  SimClipboard clipboard;
+  std::vector<TimelineStep> timeline;
+};
+
+/// Applies one step; an empty result, or what went wrong.
+std::string applyStep(SimWorld& world, SimProcess& process, const TimelineStep& step);
+
+/// Schedules every step on the run loop, relative to now. Problems found when
+/// a step runs go to `report`.
+void scheduleTimeline(SimWorld& world, SimProcess& process, platform::RunLoop& runLoop,
+                      std::function<void(const std::string&)> report);
+
+/// Turns a scripted value into a stored one, resolving element names.
+SimValue resolveValue(const SimDesktop& desktop, const ScriptedValue& scripted);
+
+}  // namespace quorvel::sim
