@@ -1,0 +1,123 @@
+#include "meeting/meet_captions.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/sim_fixture.h"
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+/// A Meet window holding the given elements.
+std::string windowWith(const json& children) {
+  json window = {{"id", "window"}, {"AXRole", "AXWindow"}, {"children", children}};
+  json app = {{"name", "Google Chrome"}, {"pid", 5}, {"windows", json::array({window})}};
+  return json{{"applications", json::array({app})}}.dump();
+}
+
+json block(const std::vector<std::string>& texts) {
+  return {{"AXDOMClassList", json::array({"iOzk7", "vNKgIf"})}, {"children", texts}};
+}
+
+struct Reader {
+  explicit Reader(const std::string& description, const Environment& env = {})
+      : sim(testing::simFrom(description)), vocabulary(loadVocabulary(env)) {}
+  Lines read() {
+    sim->streams.clearOut();
+    reader.readCaptions(testing::elementNamed(*sim, "window"), 0);
+    return sim->streams.outLines();
+  }
+
+  std::unique_ptr<sim::SimTestPlatform> sim;
+  Vocabulary vocabulary;
+  ElementAccess access{sim->accessibility};
+  LineOutput output{sim->streams};
+  CaptionMemory captions{output, 800};
+  MeetMicTracker mic{access, vocabulary, output};
+  MeetCaptionReader reader{access, vocabulary, output, captions, mic};
+};
+
+TEST(MeetCaptionTurns, SplitAtKnownNamesAndLabels) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::vector<std::string> known;
+    Lines expected;
+  } cases[] = {
+      {{"Alice", "Hello", "Bob", "Hi there"}, {"bob"}, {"CAPTION\tAlice\tHello", "CAPTION\tBob\tHi there"}},
+      {{"Alice", "Bob", "Hi"}, {"bob"}, {"CAPTION\tBob\tHi"}},
+      {{"Alice", "how", "are you"}, {}, {"CAPTION\tAlice\thow are you"}},
+      {{"Alice"}, {}, {}},
+      {{"Alice", "You", "see"}, {}, {"CAPTION\tYou\tsee"}},
+      {{"Alice", "hi", "ALICE", "again"}, {}, {"CAPTION\tAlice\thi", "CAPTION\tALICE\tagain"}},
+      {{"Ann", "ok", "Usuario desconocido", "hola"}, {}, {"CAPTION\tAnn\tok", "CAPTION\tUsuario desconocido\thola"}},
+      {{"Élodie", "oui", "ÉLODIE", "non"}, {}, {"CAPTION\tÉlodie\toui", "CAPTION\tÉLODIE\tnon"}},
+      {{"Alice", "hi", "", "there"}, {}, {"CAPTION\tAlice\thi there"}},
+  };
+  for (const auto& c : cases) {
+    Reader r(windowWith(json::array({block(c.texts)})));
+    for (const auto& name : c.known) r.reader.rememberSpeakerName(name);
+    EXPECT_EQ(r.read(), c.expected) << ::testing::PrintToString(c.texts);
+  }
+}
+
+TEST(MeetCaptionTurns, ASingleTextTeachesNothing) {
+  Reader r(windowWith(json::array({block({"Alice"}), block({"Bob", "hello", "Alice", "hi"})})));
+  EXPECT_EQ(r.read(), (Lines{"CAPTION\tBob\thello Alice hi"}));
+}
+
+TEST(MeetCaptionTurns, NamesLearnedFromEarlierBlocksSplitLaterOnes) {
+  Reader r(windowWith(json::array({block({"Carol", "first"}), block({"Dan", "yes", "carol", "no"})})));
+  EXPECT_EQ(r.read(), (Lines{"CAPTION\tCarol\tfirst", "CAPTION\tDan\tyes", "CAPTION\tcarol\tno"}));
+}
+
+TEST(MeetCaptionTurns, NamesLongerThan60CharactersNeverSplit) {
+  std::string longName(61, 'x');
+  Reader r(windowWith(json::array({block({longName, "a"}), block({"Eve", "b", longName, "c"})})));
+  r.reader.rememberSpeakerName(longName);
+  EXPECT_EQ(r.reader.knownNameCount(), 0u);
+  EXPECT_EQ(r.read(), (Lines{"CAPTION\t" + longName + "\ta", "CAPTION\tEve\tb " + longName + " c"}));
+}
+
+TEST(MeetCaptionTurns, At200NamesNothingMoreIsLearned) {
+  Reader r(windowWith(json::array({block({"Newcomer", "hi"}), block({"Zed", "a", "newcomer", "b"})})));
+  for (int i = 0; i < 200; ++i) r.reader.rememberSpeakerName("person " + std::to_string(i));
+  EXPECT_EQ(r.read(), (Lines{"CAPTION\tNewcomer\thi", "CAPTION\tZed\ta newcomer b"}));
+  EXPECT_EQ(r.reader.knownNameCount(), 200u);
+}
+
+TEST(MeetSpeaking, TileLabelsInsideSpeakingMarksGiveSamplesEveryWalk) {
+  json tiles = json::parse(R"json([
+    {"AXDOMClassList": ["tile", "kssMZb"], "children": [
+      {"children": [{"AXDOMClassList": ["oZRSLe"], "children": ["Grace", "(Host)"]}]}]},
+    {"AXDOMClassList": ["tile"], "children": [{"AXDOMClassList": ["oZRSLe"], "children": ["Heidi"]}]}
+  ])json");
+  tiles.push_back(block({"Zoe", "x", "heidi", "y"}));
+  Reader r(windowWith(tiles));
+  Lines expected = {"SAMPLE\tGrace\t1", "CAPTION\tZoe\tx", "CAPTION\theidi\ty"};
+  EXPECT_EQ(r.read(), expected);
+  EXPECT_EQ(r.read(), Lines{"SAMPLE\tGrace\t1"}) << "samples repeat, captions do not";
+}
+
+TEST(MeetSpeaking, ABlockAnchorWinsOverATileAnchor) {
+  Reader r(windowWith(json::parse(R"([{"AXDOMClassList": ["vNKgIf", "oZRSLe", "kssMZb"], "children": ["Ivan", "talks"]}])")));
+  EXPECT_EQ(r.read(), Lines{"CAPTION\tIvan\ttalks"});
+}
+
+TEST(MeetSpeaking, OverriddenAnchorsAreUsed) {
+  Reader r(windowWith(json::parse(R"([{"AXDOMClassList": ["my-line"], "children": ["Judy", "hey"]}])")),
+           {{"TARVO_CAPTION_LINE_ANCHOR", "my-line"}});
+  EXPECT_EQ(r.read(), Lines{"CAPTION\tJudy\they"});
+}
+
+TEST(MeetCaptionWalk, StopsBelowMaxDepth) {
+  json deep = block({"Kim", "deep"});
+  for (int i = 0; i < 60; ++i) deep = json{{"children", {deep}}};  // the block sits at depth 61
+  Reader r(windowWith(json::array({deep})));
+  EXPECT_TRUE(r.read().empty());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "observer/line_output.h"
+#include "observer/observer_session.h"
+#include "observer/vocabulary.h"
+#include "support/sim_fixture.h"
+
+namespace quorvel::testing {
+
+/// An observer session on an in-memory desktop with a virtual clock.
+struct ObserverHarness {
+  explicit ObserverHarness(std::string_view description, const Environment& env = {},
+                           std::string title = "Meet - abc-defg-hij",
+                           std::string token = "abc-defg-hij")
+      : sim(simFrom(description)),
+        vocabulary(loadVocabulary(env)),
+        output(sim->streams),
+        session(sim->platform(), vocabulary, settingsFor(title, token, *sim), output) {}
+
+  static ObserverSettings settingsFor(const std::string& title, const std::string& token,
+                                      sim::SimTestPlatform& sim) {
+    ObserverSettings s;
+    s.identity = {title, token};
+    s.mode = "live";
+    s.parentPid = sim.process.parentPid;
+    return s;
+  }
+
+  std::vector<std::string> lines() const { return sim->streams.outLines(); }
+  /// The lines written since the last call.
+  std::vector<std::string> takeLines() {
+    auto all = sim->streams.outLines();
+    sim->streams.clearOut();
+    return all;
+  }
+
+  std::unique_ptr<sim::SimTestPlatform> sim;
+  Vocabulary vocabulary;
+  LineOutput output;
+  ObserverSession session;
+};
+
+}  // namespace quorvel::testing
