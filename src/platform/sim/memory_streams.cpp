@@ -4,7 +4,9 @@ namespace quorvel::sim {
 
 std::optional<std::string> MemoryStreams::readLine() {
   std::unique_lock lock(mutex_);
+  ++waitingReaders_;
   inputReady_.wait(lock, [this] { return inputClosed_ || !input_.empty(); });
+  --waitingReaders_;
   if (input_.empty()) return std::nullopt;
   std::string line = std::move(input_.front());
   input_.pop_front();
@@ -66,6 +68,11 @@ std::vector<std::string> MemoryStreams::outLines() const {
     start = end + 1;
   }
   return lines;
+}
+
+bool MemoryStreams::readerWaiting() const {
+  std::lock_guard lock(mutex_);
+  return waitingReaders_ > 0 && input_.empty();
 }
 
 void MemoryStreams::clearOut() {

@@ -27,6 +27,9 @@ class MemoryStreams : public platform::StandardStreams {
   /// Output lines without their LF.
   std::vector<std::string> outLines() const;
   void clearOut();
+  /// A reader is blocked waiting for input: every line fed so far was read
+  /// and handled.
+  bool readerWaiting() const;
 
  private:
   mutable std::mutex mutex_;
@@ -34,6 +37,7 @@ class MemoryStreams : public platform::StandardStreams {
   std::deque<std::string> input_;
   bool inputClosed_ = false;
   bool outputClosed_ = false;
+  int waitingReaders_ = 0;
   std::string out_;
   std::string err_;
 };
