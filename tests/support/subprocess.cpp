@@ -117,6 +117,12 @@ bool Subprocess::fill(int fd, std::string& buffer, double timeoutSeconds) {
   return true;
 }
 
+void Subprocess::closeStdout() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+  outEof_ = true;
+}
+
 std::optional<std::string> Subprocess::readLine(double timeoutSeconds) {
   auto start = std::chrono::steady_clock::now();
   while (true) {

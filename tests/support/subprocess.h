@@ -27,6 +27,8 @@ class Subprocess {
 
   void write(const std::string& bytes);
   void closeStdin();
+  /// Closes our end of its standard output, as a host that goes away does.
+  void closeStdout();
   /// One line of standard output without its LF, or none on timeout or EOF.
   std::optional<std::string> readLine(double timeoutSeconds);
   /// Every remaining line until EOF (or the timeout).

@@ -1,0 +1,254 @@
+// The real binary on described desktops, over real pipes.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "support/subprocess.h"
+
+namespace quorvel::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUsage = "usage: quorvel <windowTitle> <fallbackToken> <live|dump|list|mic>\n";
+
+constexpr const char* kMeeting = R"json({
+  "applications": [
+    {"id": "edge", "name": "Microsoft Edge", "pid": 4200, "attributes": {"AXEnhancedUserInterface": true},
+     "windows": [{"AXRole": "AXWindow", "AXTitle": "News"}]},
+    {"id": "chrome", "name": "Google Chrome", "pid": 4100, "attributes": {"AXEnhancedUserInterface": false},
+     "windows": [{"id": "meet", "AXRole": "AXWindow", "AXTitle": "Meet - abc-defg-hij",
+       "AXPosition": {"point": [0, 25]}, "AXSize": {"size": [1280, 800]},
+       "children": [{"AXRole": "AXButton", "AXDescription": "Turn on microphone"},
+                    {"AXDOMClassList": ["vNKgIf"], "children": ["Ann", "hello"]}]}]}
+  ]})json";
+
+/// Runs the binary on a desktop description and reads its journal.
+class ObserverRun {
+ public:
+  explicit ObserverRun(const std::string& description, std::vector<std::string> args = {"Meet - abc-defg-hij", "abc-defg-hij", "live"},
+               std::map<std::string, std::string> env = {}, bool behindIntermediateParent = false)
+      : scenario_(temporaryPath("desktop") + ".json"), journal_(temporaryPath("journal")) {
+    writeFile(scenario_, description);
+    Subprocess::Options options;
+    options.argv = {QUORVEL_BINARY};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = {{"QUORVEL_PLATFORM", "sim"}, {"QUORVEL_SIM", scenario_}, {"QUORVEL_SIM_JOURNAL", journal_}};
+    for (auto& [k, v] : env) options.env[k] = v;
+    options.behindIntermediateParent = behindIntermediateParent;
+    started_ = Clock::now();
+    process = std::make_unique<Subprocess>(options);
+  }
+  ~ObserverRun() {
+    process.reset();
+    std::remove(scenario_.c_str());
+    std::remove(journal_.c_str());
+  }
+
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+  /// Reads lines until one equals `line`; false on timeout.
+  bool waitFor(const std::string& line, double timeout = 5) {
+    auto start = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - start).count() < timeout) {
+      auto got = process->readLine(0.1);
+      if (!got) continue;
+      seen.push_back(*got);
+      if (*got == line) return true;
+    }
+    return false;
+  }
+
+  /// The last value written per (pid, attribute).
+  std::map<std::pair<int, std::string>, std::string> finalWrites() const {
+    std::map<std::pair<int, std::string>, std::string> last;
+    for (const auto& line : readFileLines(journal_)) {
+      auto entry = nlohmann::json::parse(line);
+      last[{entry["pid"].get<int>(), entry["attribute"].get<std::string>()}] = entry["value"].dump();
+    }
+    return last;
+  }
+
+  /// Every application the run switched on has its prior settings back.
+  void expectRestored(const std::map<int, bool>& prior) const {
+    auto last = finalWrites();
+    for (const auto& [pid, enhanced] : prior) {
+      std::string manual = last[{pid, "AXManualAccessibility"}];
+      std::string enhancedUi = last[{pid, "AXEnhancedUserInterface"}];
+      EXPECT_EQ(manual, "false") << pid;
+      EXPECT_EQ(enhancedUi, enhanced ? "true" : "false") << pid;
+    }
+  }
+
+  std::unique_ptr<Subprocess> process;
+  Lines seen;
+
+ private:
+  std::string scenario_;
+  std::string journal_;
+  Clock::time_point started_;
+};
+
+const std::map<int, bool> kMeetingPrior = {{4100, false}, {4200, true}};
+
+TEST(Usage, AnyOtherCommandLineGetsTheUsageLineAndStatus1) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"a", "b"}, {"a", "b", "live", "d"}, {"a", "b", "LIVE"}, {"--scribe", "b", "c"}, {"--scribe", "x"}, {"--help"}};
+  for (const auto& args : cases) {
+    Subprocess::Options options;
+    options.argv = {QUORVEL_BINARY};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    Subprocess p(options);
+    p.closeStdin();
+    EXPECT_EQ(p.wait(5), 1) << ::testing::PrintToString(args);
+    EXPECT_EQ(p.readStderr(1), kUsage);
+    EXPECT_TRUE(p.readAllLines(1).empty());
+  }
+}
+
+TEST(Startup, WithoutANativeBackendItSaysSoAndExits1) {
+  Subprocess::Options options;
+  options.argv = {QUORVEL_BINARY, "t", "k", "live"};
+  options.env = {{"QUORVEL_PLATFORM", ""}};
+  Subprocess p(options);
+  EXPECT_EQ(p.wait(5), 1);
+  EXPECT_NE(p.readStderr(1).find("no native desktop backend"), std::string::npos);
+}
+
+TEST(Startup, ABrokenDescriptionIsNamedAndExits1) {
+  ObserverRun run(R"({"applications": [{"name": "x"}]})");
+  EXPECT_EQ(run.process->wait(5), 1);
+  EXPECT_NE(run.process->readStderr(1).find("applications[0]: an application needs a \"pid\""), std::string::npos);
+}
+
+TEST(Startup, AnUntrustedObserverSaysSoAndExits1) {
+  for (const char* mode : {"live", "list", "dump"}) {
+    ObserverRun run(R"({"trusted": false})", {"t", "k", mode});
+    EXPECT_EQ(run.process->readAllLines(5), Lines{"INFO\taccessibility not trusted"}) << mode;
+    EXPECT_EQ(run.process->wait(5), 1);
+  }
+}
+
+TEST(Shutdown, StopEndsTheRunWithStatus0AndRestoredSettings) {
+  for (const char* stop : {"STOP\n", "STOP\r\n"}) {
+    ObserverRun run(kMeeting);
+    ASSERT_TRUE(run.waitFor("RECT\t0,25,1280,800"));
+    run.process->write(stop);
+    EXPECT_EQ(run.process->wait(3), 0);
+    run.expectRestored(kMeetingPrior);
+  }
+}
+
+TEST(Shutdown, OtherLinesAreIgnored) {
+  ObserverRun run(kMeeting);
+  ASSERT_TRUE(run.waitFor("RECT\t0,25,1280,800"));
+  run.process->write("stop\nSTOP \n\nhello\n");
+  EXPECT_EQ(run.process->wait(1.0), std::nullopt);
+  ASSERT_TRUE(run.waitFor("MUTE\t1")) << "still observing";
+  run.process->closeStdin();
+  EXPECT_EQ(run.process->wait(3), 0);
+  run.expectRestored(kMeetingPrior);
+}
+
+TEST(Shutdown, EndOfInputEndsTheRun) {
+  ObserverRun run(kMeeting);
+  ASSERT_TRUE(run.waitFor("MUTE\t1"));
+  run.process->closeStdin();
+  EXPECT_EQ(run.process->wait(3), 0);
+  run.expectRestored(kMeetingPrior);
+}
+
+TEST(Shutdown, ADeadParentEndsTheRunWithinAboutOnePollInterval) {
+  ObserverRun run(kMeeting, {"Meet - abc-defg-hij", "abc-defg-hij", "live"}, {}, /*behindIntermediateParent=*/true);
+  ASSERT_TRUE(run.waitFor("RECT\t0,25,1280,800"));
+  auto killed = Clock::now();
+  run.process->killIntermediateParent();
+  EXPECT_EQ(run.process->wait(3), 0);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 1.0);
+  run.expectRestored(kMeetingPrior);
+}
+
+TEST(Shutdown, TerminationSignalsEndTheRunTheOrderlyWay) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    ObserverRun run(kMeeting);
+    ASSERT_TRUE(run.waitFor("RECT\t0,25,1280,800"));
+    run.process->signal(signalNumber);
+    EXPECT_EQ(run.process->wait(3), 0) << signalNumber;
+    run.expectRestored(kMeetingPrior);
+  }
+}
+
+TEST(Shutdown, AHostThatClosesOurOutputEndsTheRunTheOrderlyWay) {
+  ObserverRun run(kMeeting);
+  ASSERT_TRUE(run.waitFor("RECT\t0,25,1280,800"));
+  run.process->closeStdout();
+  EXPECT_EQ(run.process->wait(3), 0);
+  run.expectRestored(kMeetingPrior);
+}
+
+TEST(Meeting, GoneAfterFiveMissedPasses) {
+  auto description = nlohmann::json::parse(kMeeting);
+  description["timeline"] = nlohmann::json::parse(R"([{"at": 0.5, "remove": "meet"}])");
+  ObserverRun run(description.dump());
+  ASSERT_TRUE(run.waitFor("GONE", 6));
+  // Passes at about 0.7, 1.05, 1.4, 1.75 and 2.1 s miss it; the fifth ends.
+  EXPECT_GT(run.elapsed(), 0.5 + 4 * 0.35);
+  EXPECT_EQ(run.process->readAllLines(2), Lines{}) << "GONE is the last line";
+  EXPECT_EQ(run.process->wait(3), 0);
+  run.expectRestored(kMeetingPrior);
+}
+
+TEST(Meeting, OneErrorAfterTwentyPassesWithoutAWindow) {
+  ObserverRun run(R"json({"applications": [{"name": "Google Chrome", "pid": 4100, "windows": [{"AXTitle": "Inbox"}]}]})json");
+  ASSERT_TRUE(run.waitFor("ERR\tmeet window not found\ttoken=abc-defg-hij", 12));
+  EXPECT_GT(run.elapsed(), 19 * 0.35 - 0.2);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  run.process->closeStdin();
+  EXPECT_EQ(run.process->readAllLines(3), Lines{}) << "written once, nothing else";
+  EXPECT_EQ(run.process->wait(3), 0);
+  run.expectRestored({{4100, false}});
+}
+
+TEST(Meeting, ObserverAttachedOnceAndEveryPassReports) {
+  ObserverRun run(kMeeting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  run.process->write("STOP\n");
+  EXPECT_EQ(run.process->wait(3), 0);
+  Lines lines = run.process->readAllLines(2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "INFO\tobserver attached"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CAPTION\tAnn\thello"), 1);
+  auto mutes = std::count(lines.begin(), lines.end(), "MUTE\t1");
+  EXPECT_GE(mutes, 3);  // at 0, 0.35, 0.7, 1.05 s
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "RECT\t0,25,1280,800"), mutes);
+  EXPECT_EQ(lines.front(), "INFO\tobserver attached");
+}
+
+TEST(Demo, TheShippedMeetingReadsAsAHostSeesIt) {
+  std::string description;
+  for (const auto& line : readFileLines(QUORVEL_SOURCE_DIR "/examples/meet-demo.json")) description += line + "\n";
+  ObserverRun run(description);
+  Lines lines = run.process->readAllLines(15);
+  EXPECT_EQ(run.process->wait(3), 0);
+  Lines reports;
+  for (const auto& line : lines) {
+    if (line.rfind("CAPTION", 0) == 0 || line.rfind("INFO", 0) == 0 || line == "GONE") reports.push_back(line);
+  }
+  EXPECT_EQ(reports, (Lines{"INFO\tobserver attached", "CAPTION\tAlice Martin\tGood",
+                            "CAPTION\tAlice Martin\tGood morning", "CAPTION\tAlice Martin\tGood morning everyone,",
+                            "CAPTION\tAlice Martin\tGood morning everyone, shall we start?",
+                            "CAPTION\tBob Chen\tYes,", "CAPTION\tBob Chen\tYes, let's go.",
+                            "INFO\tcaption fallback window found", "CAPTION\tBob Chen\tYes, let's go. First, the budget.",
+                            "INFO\tcaption fallback window gone", "GONE"}));
+  for (const char* kind : {"SAMPLE\tAlice Martin\t1", "SAMPLE\tBob Chen\t1", "MUTE\t0", "MUTE\t1", "RECT\t80,60,1280,800"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kind), lines.end()) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::testing
