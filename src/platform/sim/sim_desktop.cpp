@@ -124,6 +124,7 @@ void SimDesktop::remove(const std::shared_ptr<Node>& node) {
 std::optional<platform::AttributeValue> SimDesktop::read(const platform::Element& element,
                                                          std::string_view attribute) {
   ++stats.reads;
+  if (readLog) readLog->emplace_back(element, std::string(attribute));
   std::shared_ptr<Node> node = nodeOf(element);
   if (stats.trackPairs && node) ++stats.perPair[{node.get(), std::string(attribute)}];
   auto fail = [this]() -> std::optional<platform::AttributeValue> {

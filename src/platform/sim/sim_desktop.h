@@ -88,6 +88,8 @@ class SimDesktop {
 
   ReadStats stats;
   std::vector<JournalEntry> journal;
+  /// When set, every read is appended here (benchmarks replay them).
+  std::vector<std::pair<platform::Element, std::string>>* readLog = nullptr;
 
  private:
   std::map<std::string, std::weak_ptr<Node>, std::less<>> ids_;
