@@ -43,7 +43,6 @@ int runObserver(platform::Platform& p, const Vocabulary& vocabulary,
 
   if (settings.mode == "list") return notBuiltYet(p, "the window list (list)");
   if (settings.mode == "dump") return notBuiltYet(p, "the tree dump (dump)");
-  if (settings.isTeams) return notBuiltYet(p, "Teams observation");
   return runLive(session);
 }
 

@@ -11,11 +11,15 @@ ObserverSession::ObserverSession(platform::Platform& platform, const Vocabulary&
       settings(std::move(settings)),
       output(output),
       access(platform.accessibility),
+      search(access, tunables::MAX_DEPTH),
       captions(output, tunables::SEEN_CAP),
       enhanced(access),
       meetWindows(access, platform.workspace, vocabulary, this->settings.identity, enhanced, observed),
       meetMic(access, vocabulary, output),
       meetCaptions(access, vocabulary, output, captions, meetMic),
+      teamsWindows(access, search, platform.workspace, vocabulary, output, enhanced, observed),
+      teamsCaptions(access, vocabulary, output, captions),
+      teamsMic(access, search, vocabulary, output),
       changes(platform.accessibility, platform.runLoop, output, observed) {}
 
 void ObserverSession::endObserver(bool gone) {

@@ -5,11 +5,15 @@
 
 #include "accessibility/element_access.h"
 #include "accessibility/enhanced_accessibility.h"
+#include "accessibility/tree_search.h"
 #include "meeting/caption_memory.h"
 #include "meeting/meet_captions.h"
 #include "meeting/meet_mic.h"
 #include "meeting/meet_window.h"
 #include "meeting/observed_application.h"
+#include "meeting/teams_captions.h"
+#include "meeting/teams_mic.h"
+#include "meeting/teams_window.h"
 #include "observer/change_observer.h"
 #include "observer/line_output.h"
 #include "observer/vocabulary.h"
@@ -52,11 +56,15 @@ class ObserverSession {
   const ObserverSettings settings;
   LineOutput& output;
   ElementAccess access;
+  TreeSearch search;
   CaptionMemory captions;
   EnhancedAccessibility enhanced;
   MeetWindowFinder meetWindows;
   MeetMicTracker meetMic;
   MeetCaptionReader meetCaptions;
+  TeamsWindowFinder teamsWindows;
+  TeamsCaptionReader teamsCaptions;
+  TeamsMicProbe teamsMic;
   ObservedApplication observed;
   ScanCounters counters;
   ChangeObserver changes;

@@ -48,6 +48,24 @@ void meetBranch(ObserverSession& s) {
   }
 }
 
+void teamsBranch(ObserverSession& s) {
+  ScanCounters& c = s.counters;
+  Element w = s.teamsWindows.findTeamsMeetingWindow();
+  if (w) {
+    c.missCount = 0;
+    c.trackingTeams = true;
+    s.changes.ensureObserver();
+    s.teamsCaptions.readTeams(w, 0, false);
+    emitMicState(s, s.teamsMic.probeTeamsMicState(w));
+    emitWindowRect(s, w);
+    return;
+  }
+  // Before the first call nothing counts; while Teams shows any window the
+  // call may come back.
+  if (!c.trackingTeams || s.teamsWindows.teamsAppHasWindow()) return;
+  if (++c.missCount >= tunables::MISS_LIMIT) s.endObserver(true);
+}
+
 }  // namespace
 
 void emitWindowRect(ObserverSession& session, const Element& window) {
@@ -66,8 +84,11 @@ void scanOnce(ObserverSession& session) {
     session.endObserver(false);
     return;
   }
-  // The Teams branch is not part of this build; runObserver refuses Teams runs.
-  meetBranch(session);
+  if (session.settings.isTeams) {
+    teamsBranch(session);
+  } else {
+    meetBranch(session);
+  }
 }
 
 }  // namespace quorvel

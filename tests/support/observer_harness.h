@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "observer/line_output.h"
+#include "observer/observer_main.h"
 #include "observer/observer_session.h"
 #include "observer/vocabulary.h"
 #include "support/sim_fixture.h"
@@ -27,6 +28,7 @@ struct ObserverHarness {
     ObserverSettings s;
     s.identity = {title, token};
     s.mode = "live";
+    s.isTeams = tokenMeansTeams(token);
     s.parentPid = sim.process.parentPid;
     return s;
   }

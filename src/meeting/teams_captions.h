@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "accessibility/element_access.h"
+#include "meeting/caption_memory.h"
+#include "observer/line_output.h"
+#include "observer/vocabulary.h"
+
+namespace quorvel {
+
+/// The speaker's name in a note such as "Ann Lee is speaking", or empty text:
+/// the text before the earliest marker, which must follow white space.
+std::string speakerFromNote(std::string_view note, const TextList& speakingMarkers);
+
+/// Whether the name is one of the "nobody" labels, ignoring letter case.
+bool isNobody(std::string_view name, const TextList& nobodyLabels);
+
+/// One walk of a Teams call window: speaking notes become SAMPLE lines, caption
+/// entries inside the captions region become CAPTION lines.
+class TeamsCaptionReader {
+ public:
+  TeamsCaptionReader(const ElementAccess& access, const Vocabulary& vocabulary, LineOutput& output,
+                     CaptionMemory& captions)
+      : access_(access), vocabulary_(vocabulary), output_(output), captions_(captions) {}
+
+  void readTeams(const Element& element, int depth, bool inRegion);
+
+ private:
+  void reportSpeakingNote(const Element& group, const std::string& text);
+
+  const ElementAccess& access_;
+  const Vocabulary& vocabulary_;
+  LineOutput& output_;
+  CaptionMemory& captions_;
+};
+
+}  // namespace quorvel

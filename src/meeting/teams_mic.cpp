@@ -1,0 +1,37 @@
+#include "meeting/teams_mic.h"
+
+namespace quorvel {
+
+MicState TeamsMicProbe::probeTeamsMicState(const Element& window) {
+  if (teamsMicWindow && !(teamsMicWindow == window)) teamsMicButton = {};
+  if (teamsMicButton && access_.axStr(teamsMicButton, "AXDOMIdentifier") != vocabulary_.teamsMicAnchor) {
+    teamsMicButton = {};
+  }
+  if (!teamsMicButton) {
+    teamsMicButton = search_.findByIdentifier(window, 0, vocabulary_.teamsMicAnchor);
+    teamsMicWindow = window;
+    if (!teamsMicButton) {
+      output_.emitErrOnce("teams mic button not found", "anchor=" + vocabulary_.teamsMicAnchor +
+                                                            " window=" + access_.axStr(window, "AXTitle"));
+      return std::nullopt;
+    }
+  }
+  std::string label = access_.axText(teamsMicButton);
+  if (label.empty()) {
+    output_.emitErrOnce("teams mic button unnamed", "window=" + access_.axStr(window, "AXTitle"));
+    teamsMicButton = {};
+    return std::nullopt;
+  }
+  if (matchesMicLabel(label, vocabulary_.teamsMicUnmutedNames)) return false;
+  if (!matchesMicLabel(label, vocabulary_.teamsMicMutedNames)) {
+    output_.emitErrOnce("teams mic label unmatched", label);
+    return std::nullopt;
+  }
+  if (search_.subtreeHasClass(teamsMicButton, 0, vocabulary_.teamsMicLiveIconClass)) {
+    output_.emitErrOnce("teams mic conflict", "name says muted but live icon present — failing open");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorvel

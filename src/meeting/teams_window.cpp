@@ -1,0 +1,61 @@
+#include "meeting/teams_window.h"
+
+#include "meeting/app_hints.h"
+
+namespace quorvel {
+
+Element TeamsWindowFinder::findTeamsMeetingWindow() {
+  auto& ax = access_.platform();
+  for (const auto& application : workspace_.runningApplications()) {
+    if (!matchesHint(application, vocabulary_.teamsAppHints)) continue;
+    platform::Pid pid = application.processIdentifier;
+    Element app = ax.applicationElement(pid);
+    enhanced_.enableAccessibility(app, pid);
+    auto windows = access_.axElementList(app, "AXWindows");
+    // An application without windows has nothing to report on.
+    if (!windows || windows->empty()) continue;
+
+    std::vector<Element> candidates;
+    for (const Element& window : *windows) {
+      if (search_.findByIdentifier(window, 0, vocabulary_.callControlsAnchor)) candidates.push_back(window);
+    }
+    std::string windowCount = std::to_string(windows->size());
+    if (candidates.empty()) {
+      std::string titles;
+      for (std::size_t i = 0; i < windows->size(); ++i) {
+        if (i > 0) titles += '|';
+        titles += access_.axStr((*windows)[i], "AXTitle");
+      }
+      output_.emitErrOnce("teams call window not found", "anchor=" + vocabulary_.callControlsAnchor +
+                                                             " windows=" + windowCount + " titles=" + titles);
+      continue;
+    }
+    Element chosen = candidates.front();
+    for (const Element& candidate : candidates) {
+      if (access_.axStr(candidate, "AXSubrole") == vocabulary_.teamsCompactSubrole) {
+        chosen = candidate;
+        break;
+      }
+    }
+    observed_.observedPid = pid;
+    observed_.observedApp = app;
+    output_.emitInfoOnce("teams call window", "title=" + access_.axStr(chosen, "AXTitle") +
+                                                  " subrole=" + access_.axStr(chosen, "AXSubrole") +
+                                                  " windows=" + windowCount +
+                                                  " candidates=" + std::to_string(candidates.size()));
+    return chosen;
+  }
+  return {};
+}
+
+bool TeamsWindowFinder::teamsAppHasWindow() {
+  auto& ax = access_.platform();
+  for (const auto& application : workspace_.runningApplications()) {
+    if (!matchesHint(application, vocabulary_.teamsAppHints)) continue;
+    auto windows = access_.axElementList(ax.applicationElement(application.processIdentifier), "AXWindows");
+    if (windows && !windows->empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel
