@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "support/subprocess.h"
+#include "support/observer_run.h"
 
 namespace quorvel::testing {
 namespace {
@@ -28,72 +28,6 @@ constexpr const char* kMeeting = R"json({
        "children": [{"AXRole": "AXButton", "AXDescription": "Turn on microphone"},
                     {"AXDOMClassList": ["vNKgIf"], "children": ["Ann", "hello"]}]}]}
   ]})json";
-
-/// Runs the binary on a desktop description and reads its journal.
-class ObserverRun {
- public:
-  explicit ObserverRun(const std::string& description, std::vector<std::string> args = {"Meet - abc-defg-hij", "abc-defg-hij", "live"},
-               std::map<std::string, std::string> env = {}, bool behindIntermediateParent = false)
-      : scenario_(temporaryPath("desktop") + ".json"), journal_(temporaryPath("journal")) {
-    writeFile(scenario_, description);
-    Subprocess::Options options;
-    options.argv = {QUORVEL_BINARY};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.env = {{"QUORVEL_PLATFORM", "sim"}, {"QUORVEL_SIM", scenario_}, {"QUORVEL_SIM_JOURNAL", journal_}};
-    for (auto& [k, v] : env) options.env[k] = v;
-    options.behindIntermediateParent = behindIntermediateParent;
-    started_ = Clock::now();
-    process = std::make_unique<Subprocess>(options);
-  }
-  ~ObserverRun() {
-    process.reset();
-    std::remove(scenario_.c_str());
-    std::remove(journal_.c_str());
-  }
-
-  double elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
-
-  /// Reads lines until one equals `line`; false on timeout.
-  bool waitFor(const std::string& line, double timeout = 5) {
-    auto start = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - start).count() < timeout) {
-      auto got = process->readLine(0.1);
-      if (!got) continue;
-      seen.push_back(*got);
-      if (*got == line) return true;
-    }
-    return false;
-  }
-
-  /// The last value written per (pid, attribute).
-  std::map<std::pair<int, std::string>, std::string> finalWrites() const {
-    std::map<std::pair<int, std::string>, std::string> last;
-    for (const auto& line : readFileLines(journal_)) {
-      auto entry = nlohmann::json::parse(line);
-      last[{entry["pid"].get<int>(), entry["attribute"].get<std::string>()}] = entry["value"].dump();
-    }
-    return last;
-  }
-
-  /// Every application the run switched on has its prior settings back.
-  void expectRestored(const std::map<int, bool>& prior) const {
-    auto last = finalWrites();
-    for (const auto& [pid, enhanced] : prior) {
-      std::string manual = last[{pid, "AXManualAccessibility"}];
-      std::string enhancedUi = last[{pid, "AXEnhancedUserInterface"}];
-      EXPECT_EQ(manual, "false") << pid;
-      EXPECT_EQ(enhancedUi, enhanced ? "true" : "false") << pid;
-    }
-  }
-
-  std::unique_ptr<Subprocess> process;
-  Lines seen;
-
- private:
-  std::string scenario_;
-  std::string journal_;
-  Clock::time_point started_;
-};
 
 const std::map<int, bool> kMeetingPrior = {{4100, false}, {4200, true}};
 
@@ -230,9 +164,7 @@ TEST(Meeting, ObserverAttachedOnceAndEveryPassReports) {
 }
 
 TEST(Demo, TheShippedMeetingReadsAsAHostSeesIt) {
-  std::string description;
-  for (const auto& line : readFileLines(QUORVEL_SOURCE_DIR "/examples/meet-demo.json")) description += line + "\n";
-  ObserverRun run(description);
+  ObserverRun run(readFile(QUORVEL_SOURCE_DIR "/examples/meet-demo.json"));
   Lines lines = run.process->readAllLines(15);
   EXPECT_EQ(run.process->wait(3), 0);
   Lines reports;
