@@ -1,5 +1,7 @@
 #include "observer/observer_main.h"
 
+#include "meeting/diagnostics.h"
+#include "micmonitor/mic_monitor.h"
 #include "observer/line_output.h"
 #include "observer/live_mode.h"
 #include "observer/observer_session.h"
@@ -7,16 +9,6 @@
 #include "text/unicode_text.h"
 
 namespace quorvel {
-namespace {
-
-int notBuiltYet(platform::Platform& p, const std::string& what) {
-  p.streams.writeErr("quorvel: " + what + " is not built yet\n");
-  p.process.exit(1);
-  return 1;
-}
-
-}  // namespace
-
 bool tokenMeansTeams(const std::string& fallbackToken) {
   return text::findIgnoringCase(fallbackToken, "teams").has_value();
 }
@@ -29,9 +21,9 @@ int runObserver(platform::Platform& p, const Vocabulary& vocabulary,
   settings.isTeams = tokenMeansTeams(arguments.fallbackToken);
   settings.parentPid = p.process.parentProcessId();
 
-  if (settings.mode == "mic") return notBuiltYet(p, "the microphone monitor (mic)");
-
   LineOutput output(p.streams);
+  if (settings.mode == "mic") return MicMonitor(p, output, settings.parentPid).runMicMonitor();
+
   ObserverSession session(p, vocabulary, settings, output);
 
   if (!p.accessibility.isProcessTrusted()) {
@@ -41,8 +33,8 @@ int runObserver(platform::Platform& p, const Vocabulary& vocabulary,
   }
   p.accessibility.setMessagingTimeout(tunables::AX_MESSAGE_TIMEOUT);
 
-  if (settings.mode == "list") return notBuiltYet(p, "the window list (list)");
-  if (settings.mode == "dump") return notBuiltYet(p, "the tree dump (dump)");
+  if (settings.mode == "list") return runList(session);
+  if (settings.mode == "dump") return runDump(session);
   return runLive(session);
 }
 

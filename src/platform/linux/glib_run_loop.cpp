@@ -84,7 +84,7 @@ class ThreadSerialQueue : public SerialQueue {
 
 }  // namespace
 
-GlibRunLoop::GlibRunLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+GlibRunLoop::GlibRunLoop() : loop_(g_main_loop_new(nullptr, FALSE)), mainThread_(std::this_thread::get_id()) {}
 
 GlibRunLoop::~GlibRunLoop() { g_main_loop_unref(loop_); }
 
@@ -115,7 +115,20 @@ void GlibRunLoop::quit() { g_main_loop_quit(loop_); }
 void GlibRunLoop::detachThread(Task function) { std::thread(std::move(function)).detach(); }
 
 void GlibRunLoop::sleep(double seconds) {
-  if (seconds > 0) g_usleep(static_cast<gulong>(seconds * 1e6));
+  if (seconds <= 0) return;
+  bool nested = g_main_depth() > 0;  // inside a callback: serving the loop would re-enter it
+  if (nested || std::this_thread::get_id() != mainThread_) {
+    g_usleep(static_cast<gulong>(seconds * 1e6));
+    return;
+  }
+  bool done = false;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds(seconds),
+                     [](gpointer flag) -> gboolean {
+                       *static_cast<bool*>(flag) = true;
+                       return G_SOURCE_REMOVE;
+                     },
+                     &done, nullptr);
+  while (!done) g_main_context_iteration(nullptr, TRUE);
 }
 
 std::unique_ptr<SerialQueue> GlibRunLoop::createSerialQueue(const std::string&) {

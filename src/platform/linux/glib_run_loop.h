@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <thread>
+
 #include "platform/run_loop.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -20,11 +22,14 @@ class GlibRunLoop : public RunLoop {
   void run() override;
   void quit() override;
   void detachThread(Task function) override;
+  /// On the main thread outside any callback, the loop's sources keep being
+  /// served while the caller waits; elsewhere the thread just blocks.
   void sleep(double seconds) override;
   std::unique_ptr<SerialQueue> createSerialQueue(const std::string& label) override;
 
  private:
   GMainLoop* loop_;
+  std::thread::id mainThread_;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -36,6 +36,8 @@ class Loader {
   void define(const std::string& id, const std::string& where);
   void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
   TimelineStep step(const json& j, const std::string& where);
+  std::function<void(SimAudio&)> audio(const json& j, const std::string& where);
+  std::uint32_t whole(const json& j, const std::string& where);
 
   std::set<std::string> defined_;
   std::vector<std::pair<std::string, std::string>> references_;
@@ -56,6 +58,91 @@ double Loader::number(const json& j, const std::string& where) {
     if (s == "-inf") return -std::numeric_limits<double>::infinity();
   }
   fail(where, "expected a number (or \"nan\", \"inf\", \"-inf\")");
+}
+
+std::uint32_t Loader::whole(const json& j, const std::string& where) {
+  if (!j.is_number_integer()) fail(where, "expected a whole number");
+  return static_cast<std::uint32_t>(j.get<std::int64_t>());
+}
+
+std::uint32_t selectorCode(const std::string& text) {
+  std::uint32_t code = 0;
+  for (unsigned char c : text) code = (code << 8) | c;
+  return code;
+}
+
+std::function<void(SimAudio&)> Loader::audio(const json& j, const std::string& where) {
+  if (!j.is_object()) fail(where, "expected processes, devices and properties");
+  std::vector<std::function<void(SimAudio&)>> changes;
+  for (const auto& [key, content] : j.items()) {
+    std::string at = where + "." + key;
+    if (key == "comment") continue;
+    if (!content.is_array() && key != "clearProcesses" && key != "remove") fail(at, "expected a list");
+    if (key == "processes") {
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        const json& p = content[i];
+        std::string here = at + "[" + std::to_string(i) + "]";
+        if (!p.contains("id")) fail(here, "a process object needs an \"id\"");
+        std::uint32_t id = whole(p["id"], here + ".id");
+        std::int32_t pid = p.contains("pid") ? static_cast<std::int32_t>(p["pid"].get<std::int64_t>()) : 0;
+        std::optional<std::string> bundle;
+        if (p.contains("bundle")) bundle = text(p["bundle"], here + ".bundle");
+        std::uint32_t running = p.contains("runningInput") ? whole(p["runningInput"], here + ".runningInput") : 0;
+        std::optional<std::string> path;
+        if (p.contains("path")) path = text(p["path"], here + ".path");
+        changes.push_back([=](SimAudio& a) {
+          a.addProcess(id, pid, bundle, running);
+          if (path) a.executablePaths[pid] = *path;
+        });
+      }
+    } else if (key == "devices") {
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        const json& d = content[i];
+        std::string here = at + "[" + std::to_string(i) + "]";
+        if (!d.contains("id")) fail(here, "a device needs an \"id\"");
+        std::uint32_t id = whole(d["id"], here + ".id");
+        std::uint32_t buffers = d.contains("inputBuffers") ? whole(d["inputBuffers"], here + ".inputBuffers") : 0;
+        std::uint32_t running = d.contains("running") ? whole(d["running"], here + ".running") : 0;
+        changes.push_back([=](SimAudio& a) { a.addDevice(id, buffers, running); });
+      }
+    } else if (key == "properties") {
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        const json& p = content[i];
+        std::string here = at + "[" + std::to_string(i) + "]";
+        if (!p.contains("object") || !p.contains("selector")) fail(here, "a property needs \"object\" and \"selector\"");
+        std::uint32_t object = whole(p["object"], here + ".object");
+        std::uint32_t selector = selectorCode(text(p["selector"], here + ".selector"));
+        std::uint32_t scope = selectorCode(p.contains("scope") ? text(p["scope"], here + ".scope") : "glob");
+        AudioProperty property;
+        if (p.contains("bytes")) {
+          for (const auto& b : p["bytes"]) property.bytes.push_back(static_cast<std::uint8_t>(b.get<int>()));
+        }
+        if (p.contains("u32")) {
+          for (const auto& w : p["u32"]) {
+            std::uint32_t word = static_cast<std::uint32_t>(w.get<std::int64_t>());
+            for (int k = 0; k < 4; ++k) property.bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
+          }
+        }
+        if (p.contains("text")) property.text = text(p["text"], here + ".text");
+        if (p.contains("size")) property.reportedSize = whole(p["size"], here + ".size");
+        property.sizeQueryFails = p.value("sizeFails", false);
+        property.dataQueryFails = p.value("dataFails", false);
+        changes.push_back([=](SimAudio& a) { a.setProperty(object, selector, scope, property); });
+      }
+    } else if (key == "remove") {
+      for (const auto& id : content) {
+        std::uint32_t object = whole(id, at);
+        changes.push_back([=](SimAudio& a) { a.removeObject(object); });
+      }
+    } else if (key == "clearProcesses") {
+      changes.push_back([](SimAudio& a) { a.clearProcesses(); });
+    } else {
+      fail(at, "unknown audio field (processes, devices, properties, remove, clearProcesses)");
+    }
+  }
+  return [changes](SimAudio& a) {
+    for (const auto& change : changes) change(a);
+  };
 }
 
 void Loader::define(const std::string& id, const std::string& where) {
@@ -224,7 +311,7 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
   static const std::map<std::string, Kind> kinds = {
       {"set", Kind::Set},       {"unset", Kind::Unset},   {"add", Kind::Add},
       {"remove", Kind::Remove}, {"launch", Kind::Launch}, {"quit", Kind::Quit},
-      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}};
+      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}, {"audio", Kind::Audio}};
   int found = 0;
   for (const auto& [name, kind] : kinds) {
     if (!j.contains(name)) continue;
@@ -277,12 +364,15 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
       break;
     case Kind::EndParent:
       break;
+    case Kind::Audio:
+      s.audioChange = audio(j["audio"], at + ".audio");
+      break;
   }
   if (!s.target.empty()) refer(s.target, at);
   if (j.contains("notify")) s.notification = text(j["notify"], at + ".notify");
   for (const auto& [key, content] : j.items()) {
     static const std::set<std::string> known = {"at",    "set",    "unset",   "add",      "remove",
-                                                "launch", "quit",  "notify",  "frontmost", "endParent",
+                                                "launch", "quit",  "notify",  "frontmost", "endParent", "audio",
                                                 "attributes", "element", "index", "on", "comment"};
     if (!known.count(key)) fail(at + "." + key, "unknown step field");
   }
@@ -312,13 +402,15 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
       v.elementIds.push_back(text(content, key));
       refer(v.elementIds.back(), key);
       pendingRefs_.emplace_back(desktop.systemWide, "AXFocusedUIElement", std::move(v));
+    } else if (key == "audio") {
+      audio(content, key)(world->audio);
     } else if (key == "timeline") {
       if (!content.is_array()) fail(key, "expected a list of steps");
       for (std::size_t i = 0; i < content.size(); ++i) {
         world->timeline.push_back(step(content[i], "timeline[" + std::to_string(i) + "]"));
       }
     } else {
-      fail(key, "unknown field (trusted, applications, focused, timeline, comment)");
+      fail(key, "unknown field (trusted, applications, focused, audio, timeline, comment)");
     }
   }
   for (const auto& [id, where] : references_) {

@@ -69,6 +69,12 @@ void SimAudio::removeObject(platform::AudioObjectId object) {
   relist(code("dev#"), devices_);
 }
 
+void SimAudio::clearProcesses() {
+  for (auto object : processes_) objects_.erase(object);
+  processes_.clear();
+  relist(code("prs#"), processes_);
+}
+
 void SimAudio::addProcess(platform::AudioObjectId object, std::int32_t pid,
                           std::optional<std::string> bundle, std::uint32_t runningInput) {
   std::uint32_t pidWord;
@@ -76,7 +82,7 @@ void SimAudio::addProcess(platform::AudioObjectId object, std::int32_t pid,
   setProperty(object, code("ppid"), code("glob"), {wordsToBytes({pidWord}), {}, {}, false, false});
   if (bundle) setProperty(object, code("pbid"), code("glob"), {{}, bundle, {}, false, false});
   setProperty(object, code("piri"), code("glob"), {wordsToBytes({runningInput}), {}, {}, false, false});
-  processes_.push_back(object);
+  if (std::find(processes_.begin(), processes_.end(), object) == processes_.end()) processes_.push_back(object);
   relist(code("prs#"), processes_);
 }
 
@@ -87,7 +93,7 @@ void SimAudio::addDevice(platform::AudioObjectId object, std::uint32_t inputBuff
   for (std::uint32_t i = 0; i < inputBuffers; ++i) layout.insert(layout.end(), {1, 0, 0, 0});
   setProperty(object, code("slay"), code("inpt"), {wordsToBytes(layout), {}, {}, false, false});
   setProperty(object, code("gone"), code("glob"), {wordsToBytes({running}), {}, {}, false, false});
-  devices_.push_back(object);
+  if (std::find(devices_.begin(), devices_.end(), object) == devices_.end()) devices_.push_back(object);
   relist(code("dev#"), devices_);
 }
 

@@ -37,6 +37,7 @@ class SimAudio : public platform::AudioObjects {
   void setProperty(platform::AudioObjectId object, std::uint32_t selector, std::uint32_t scope,
                    AudioProperty property);
   void removeObject(platform::AudioObjectId object);
+  void clearProcesses();
   /// A process object with the usual properties, listed on the system object.
   void addProcess(platform::AudioObjectId object, std::int32_t pid, std::optional<std::string> bundle,
                   std::uint32_t runningInput);
@@ -44,6 +45,9 @@ class SimAudio : public platform::AudioObjects {
   void addDevice(platform::AudioObjectId object, std::uint32_t inputBuffers, std::uint32_t running);
 
   std::uint64_t queries = 0;
+  /// Executable paths of the described processes (the desktop's own; real
+  /// process ids are never looked up).
+  std::map<std::int32_t, std::string> executablePaths;
 
  private:
   using Key = std::pair<std::uint32_t, std::uint32_t>;  // selector, scope

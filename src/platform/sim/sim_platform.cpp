@@ -29,6 +29,7 @@ class BinarySimPlatform : public platform::PlatformInstance {
         platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
                   world->clipboard, process, runLoop, streams} {
     connectDesktop(world->desktop, runLoop, [this](double seconds) { runLoop.sleep(seconds); });
+    process.executablePaths = &world->audio.executablePaths;
     if (journalFd_ >= 0) {
       world->desktop.journalSink = [this](const JournalEntry& entry) {
         nlohmann::json line = {{"pid", entry.pid},
@@ -95,6 +96,7 @@ SimTestPlatform::SimTestPlatform(std::unique_ptr<SimWorld> loaded)
       platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
                 world->clipboard, process, runLoop, streams} {
   connectDesktop(desktop, runLoop, [this](double seconds) { runLoop.spend(seconds); });
+  process.executablePaths = &world->audio.executablePaths;
 }
 
 void SimTestPlatform::startTimeline() {

@@ -21,9 +21,9 @@ void SimProcess::exit(int status) {
 }
 
 std::string SimProcess::executablePath(platform::Pid pid) {
-  auto found = executablePaths.find(pid);
-  if (found != executablePaths.end()) return found->second;
-  return real_ ? real_->executablePath(pid) : std::string();
+  if (!executablePaths) return {};
+  auto found = executablePaths->find(pid);
+  return found == executablePaths->end() ? std::string() : found->second;
 }
 
 void SimProcess::onTerminationRequest(std::function<void()> handler) {

@@ -31,7 +31,8 @@ class SimProcess : public platform::Process {
   bool parentEnded = false;
   std::optional<int> exitStatus;
   std::map<platform::Pid, platform::ProcessProbe> probes;  // others: no such process
-  std::map<platform::Pid, std::string> executablePaths;
+  /// Executable paths by pid; nothing else answers (not even a real process).
+  const std::map<platform::Pid, std::string>* executablePaths = nullptr;
 
  private:
   platform::RunLoop& runLoop_;

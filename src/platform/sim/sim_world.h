@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct ScriptedValue {
 
 /// One change of the desktop at a given time.
 struct TimelineStep {
-  enum class Kind { Set, Unset, Add, Remove, Launch, Quit, Notify, Frontmost, EndParent };
+  enum class Kind { Set, Unset, Add, Remove, Launch, Quit, Notify, Frontmost, EndParent, Audio };
   double at = 0;
   Kind kind = Kind::Set;
   std::string target;  // element or application id
@@ -34,6 +35,7 @@ struct TimelineStep {
   std::shared_ptr<Node> element;                    // Add, Launch
   std::size_t index = SIZE_MAX;                     // Add
   std::string notification;                         // Notify, or posted after the change
+  std::function<void(SimAudio&)> audioChange;       // Audio
 };
 
 /// Everything of the in-memory desktop that a description sets up.

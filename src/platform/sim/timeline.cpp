@@ -20,6 +20,10 @@ std::string applyStep(SimWorld& world, SimProcess& process, const TimelineStep& 
     process.endParent();
     return {};
   }
+  if (step.kind == Kind::Audio) {
+    step.audioChange(world.audio);
+    return {};
+  }
   if (step.kind == Kind::Launch) {
     desktop.addApplication(step.element);
     return {};
