@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorvel::platform::Platform& platform = instance->platform();
+  std::string mode = std::holds_alternative<quorvel::ScribeInvocation>(invocation)
+                         ? "--scribe"
+                         : std::get<quorvel::ObserverArguments>(invocation).mode;
+  if (std::string why = instance->unsupportedMode(mode); !why.empty()) {
+    writeStderr("quorvel: " + why + "\n");
+    return 1;
+  }
 
   if (std::holds_alternative<quorvel::ScribeInvocation>(invocation)) {
     platform.streams.writeErr("quorvel: the dictation helper (--scribe) is not built yet\n");

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "observer/environment.h"
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ class PlatformInstance {
  public:
   virtual ~PlatformInstance() = default;
   virtual Platform& platform() = 0;
+  /// Why this backend cannot run a mode ("mic", "--scribe", ...) yet; empty
+  /// when it can.
+  virtual std::string unsupportedMode(std::string_view) { return {}; }
 };
 
 /// The native backend of this system, or the in-memory desktop when

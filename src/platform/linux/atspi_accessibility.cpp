@@ -1,0 +1,493 @@
+#include "platform/linux/atspi_accessibility.h"
+
+#include <cmath>
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_roles.h"
+#include "text/unicode_text.h"
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+/// Collects a GError and frees it.
+class ErrorSink {
+ public:
+  ~ErrorSink() { clear(); }
+  GError** out() {
+    clear();
+    return &error_;
+  }
+  bool failed() const { return error_ != nullptr; }
+
+ private:
+  void clear() {
+    if (error_) g_error_free(error_);
+    error_ = nullptr;
+  }
+  GError* error_ = nullptr;
+};
+
+std::optional<std::string> takeString(gchar* text, const ErrorSink& sink) {
+  if (sink.failed() || !text) {
+    g_free(text);
+    return std::nullopt;
+  }
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+std::optional<AtspiRole> roleOf(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  AtspiRole role = atspi_accessible_get_role(accessible, sink.out());
+  if (sink.failed()) return std::nullopt;
+  return role;
+}
+
+std::optional<std::string> nameOf(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  gchar* name = atspi_accessible_get_name(accessible, sink.out());
+  return takeString(name, sink);
+}
+
+bool stillAmongSiblings(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  AtspiAccessible* parent = atspi_accessible_get_parent(accessible, sink.out());
+  if (!parent) return false;
+  std::string path = pathOf(accessible);
+  gint count = atspi_accessible_get_child_count(parent, sink.out());
+  bool found = false;
+  for (gint i = 0; !sink.failed() && i < count && !found; ++i) {
+    AtspiAccessible* sibling = atspi_accessible_get_child_at_index(parent, i, sink.out());
+    if (!sibling) continue;
+    found = pathOf(sibling) == path;
+    g_object_unref(sibling);
+  }
+  g_object_unref(parent);
+  return found;
+}
+
+std::optional<std::string> objectAttribute(AtspiAccessible* accessible, const char* key) {
+  ErrorSink sink;
+  GHashTable* attributes = atspi_accessible_get_attributes(accessible, sink.out());
+  if (sink.failed() || !attributes) {
+    if (attributes) g_hash_table_unref(attributes);
+    return std::nullopt;
+  }
+  std::optional<std::string> value;
+  if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes, key))) value = found;
+  g_hash_table_unref(attributes);
+  return value;
+}
+
+std::optional<std::string> ownText(AtspiAccessible* accessible) {
+  AtspiText* text = atspi_accessible_get_text_iface(accessible);
+  if (!text) return std::nullopt;
+  ErrorSink sink;
+  gchar* content = atspi_text_get_text(text, 0, -1, sink.out());
+  g_object_unref(text);
+  return takeString(content, sink);
+}
+
+/// The children, with the runs of text between them as static texts, in the
+/// order the page shows them. Chromium puts U+FFFC in a container's text where
+/// each child object stands.
+std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
+  ErrorSink sink;
+  gint count = atspi_accessible_get_child_count(accessible, sink.out());
+  if (sink.failed()) return std::nullopt;
+  ElementList children;
+  bool textAsObjects = false;
+  for (gint i = 0; i < count; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, sink.out());
+    if (sink.failed() || !child) continue;
+    textAsObjects = textAsObjects || roleOf(child) == ATSPI_ROLE_STATIC;
+    children.push_back(AtspiElement::adopt(child));
+  }
+  // Where the browser exposes text nodes as static objects of their own, its
+  // text runs are already there.
+  if (textAsObjects || roleOwnsItsText(role) || isWindowRole(role) || role == ATSPI_ROLE_APPLICATION) {
+    return children;
+  }
+  std::optional<std::string> text = ownText(accessible);
+  if (!text || text->empty()) return children;
+
+  static const std::string placeholder = "\xEF\xBF\xBC";
+  std::vector<std::string> runs;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text->find(placeholder, start);
+    runs.push_back(text->substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + placeholder.size();
+  }
+  ElementList merged;
+  int runIndex = 0;
+  auto addRun = [&](const std::string& run) {
+    std::string trimmed = text::trimWhitespace(run);
+    if (!trimmed.empty()) merged.push_back(AtspiElement::textRun(accessible, runIndex, trimmed));
+    ++runIndex;
+  };
+  if (runs.size() == children.size() + 1) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      addRun(runs[i]);
+      merged.push_back(children[i]);
+    }
+    addRun(runs.back());
+  } else {
+    for (const auto& run : runs) addRun(run);
+    merged.insert(merged.end(), children.begin(), children.end());
+  }
+  return merged;
+}
+
+std::optional<std::string> documentUri(AtspiAccessible* document) {
+  AtspiDocument* iface = atspi_accessible_get_document_iface(document);
+  if (!iface) return std::nullopt;
+  ErrorSink sink;
+  gchar* uri = atspi_document_get_document_attribute_value(iface, const_cast<gchar*>("URI"), sink.out());
+  g_object_unref(iface);
+  return takeString(uri, sink);
+}
+
+/// The web document shown in a window: found afresh each time, since an old
+/// document keeps answering with its old address after a navigation.
+std::optional<std::string> windowDocument(AtspiAccessible* window) {
+  std::deque<std::pair<AtspiAccessible*, int>> queue;
+  g_object_ref(window);
+  queue.emplace_back(window, 0);
+  std::optional<std::string> uri;
+  while (!queue.empty()) {
+    auto [node, depth] = queue.front();
+    queue.pop_front();
+    if (!uri && roleOf(node) == ATSPI_ROLE_DOCUMENT_WEB) uri = documentUri(node);
+    if (!uri && depth < 6) {
+      ErrorSink sink;
+      gint count = atspi_accessible_get_child_count(node, sink.out());
+      for (gint i = 0; !sink.failed() && i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, sink.out());
+        if (child) queue.emplace_back(child, depth + 1);
+      }
+    }
+    g_object_unref(node);
+  }
+  return uri;
+}
+
+std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
+  AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+  if (!component) return std::nullopt;
+  ErrorSink sink;
+  AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, sink.out());
+  g_object_unref(component);
+  if (sink.failed() || !rect) {
+    g_free(rect);
+    return std::nullopt;
+  }
+  AtspiRect copy = *rect;
+  g_free(rect);
+  return copy;
+}
+
+/// A window's title as macOS gives it: the page's title, without the
+/// " - Chromium" the browser appends for the window manager.
+std::string windowTitle(AtspiAccessible* window, std::string name) {
+  ErrorSink sink;
+  AtspiAccessible* app = atspi_accessible_get_application(window, sink.out());
+  if (!app) return name;
+  std::optional<std::string> appName = nameOf(app);
+  g_object_unref(app);
+  if (appName && !appName->empty()) {
+    std::string suffix = " - " + *appName;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      name.erase(name.size() - suffix.size());
+    }
+  }
+  return name;
+}
+
+std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
+                                             AccessibilitySwitch& accessibilitySwitch) {
+  std::optional<AtspiRole> role = roleOf(a);
+  if (!role) return std::nullopt;
+  if (attribute == "AXRole") {
+    // A closed window's object keeps answering for a while (and its role
+    // comes from libatspi's cache): a window has a role only while it is
+    // still one of its application's windows.
+    if (isWindowRole(*role) && !stillAmongSiblings(a)) return std::nullopt;
+    return AttributeValue(std::string(axRoleFor(*role)));
+  }
+  if (attribute == "AXSubrole") {
+    std::string subrole = axSubroleFor(*role);
+    if (subrole.empty()) return std::nullopt;
+    return AttributeValue(subrole);
+  }
+  if (attribute == "AXRoleDescription") {
+    ErrorSink sink;
+    auto description = takeString(atspi_accessible_get_localized_role_name(a, sink.out()), sink);
+    if (!description) return std::nullopt;
+    return AttributeValue(*description);
+  }
+  if (attribute == "AXTitle") {
+    auto name = nameOf(a);
+    if (!name) return std::nullopt;
+    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name) : *name);
+  }
+  if (attribute == "AXDescription") {
+    ErrorSink sink;
+    auto description = takeString(atspi_accessible_get_description(a, sink.out()), sink);
+    if (!description) return std::nullopt;
+    return AttributeValue(*description);
+  }
+  if (attribute == "AXValue") {
+    if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
+      return std::nullopt;
+    }
+    auto text = ownText(a);
+    if (!text) return std::nullopt;
+    return AttributeValue(*text);
+  }
+  if (attribute == "AXDOMClassList") {
+    auto classes = objectAttribute(a, "class");
+    if (!classes) return std::nullopt;
+    TextList list;
+    std::size_t start = 0;
+    while (start < classes->size()) {
+      std::size_t end = classes->find(' ', start);
+      if (end == std::string::npos) end = classes->size();
+      if (end > start) list.push_back(classes->substr(start, end - start));
+      start = end + 1;
+    }
+    return AttributeValue(std::move(list));
+  }
+  if (attribute == "AXDOMIdentifier") {
+    auto id = objectAttribute(a, "id");
+    if (!id) return std::nullopt;
+    return AttributeValue(*id);
+  }
+  if (attribute == "AXChildren") {
+    auto children = childrenOf(a, *role);
+    if (!children) return std::nullopt;
+    return AttributeValue(std::move(*children));
+  }
+  if (attribute == "AXWindows") {
+    if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
+    auto children = childrenOf(a, *role);
+    if (!children) return std::nullopt;
+    ElementList windows;
+    for (const Element& child : *children) {
+      auto* e = AtspiElement::of(child);
+      if (e && e->accessible() && isWindowRole(roleOf(e->accessible()).value_or(ATSPI_ROLE_INVALID))) {
+        windows.push_back(child);
+      }
+    }
+    return AttributeValue(std::move(windows));
+  }
+  if (attribute == "AXDocument") {
+    if (!isWindowRole(*role)) return std::nullopt;
+    auto uri = windowDocument(a);
+    if (!uri) return std::nullopt;
+    return AttributeValue(Address{*uri});
+  }
+  if (attribute == "AXURL") {
+    if (*role == ATSPI_ROLE_DOCUMENT_WEB) {
+      auto uri = documentUri(a);
+      if (!uri) return std::nullopt;
+      return AttributeValue(Address{*uri});
+    }
+    if (*role != ATSPI_ROLE_LINK) return std::nullopt;
+    AtspiHyperlink* link = atspi_accessible_get_hyperlink(a);
+    if (!link) return std::nullopt;
+    ErrorSink sink;
+    auto uri = takeString(atspi_hyperlink_get_uri(link, 0, sink.out()), sink);
+    g_object_unref(link);
+    if (!uri || uri->empty()) return std::nullopt;
+    return AttributeValue(Address{*uri});
+  }
+  if (attribute == "AXPosition" || attribute == "AXSize") {
+    auto rect = extentsOf(a);
+    if (!rect) return std::nullopt;
+    if (attribute == "AXPosition") return AttributeValue(Point{double(rect->x), double(rect->y)});
+    return AttributeValue(Size{double(rect->width), double(rect->height)});
+  }
+  if (attribute == "AXEnhancedUserInterface") {
+    if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
+    auto enabled = accessibilitySwitch.current();
+    if (!enabled) return std::nullopt;
+    return AttributeValue(*enabled);
+  }
+  return std::nullopt;
+}
+
+/// Delivers the notifications of one application (matched by its bus name).
+class AtspiObserver : public NotificationObserver {
+ public:
+  AtspiObserver(std::string busName, NotificationCallback callback)
+      : busName_(std::move(busName)), callback_(std::move(callback)) {}
+  ~AtspiObserver() override {
+    if (!listener_) return;
+    for (const auto& type : types_) atspi_event_listener_deregister(listener_, type.c_str(), nullptr);
+    g_object_unref(listener_);
+  }
+
+  bool addNotification(const Element&, std::string_view name) override {
+    // What Chromium sends for the changes each macOS notification stands for.
+    if (name == "AXValueChanged") {
+      types_.insert("object:text-changed");
+      types_.insert("object:property-change:accessible-name");
+      types_.insert("object:property-change:accessible-description");
+    } else if (name == "AXLiveRegionChanged" || name == "AXLiveRegionCreated") {
+      types_.insert("object:children-changed");
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void attachToMainRunLoop() override {
+    if (listener_) return;
+    listener_ = atspi_event_listener_new(&AtspiObserver::deliver, this, nullptr);
+    for (const auto& type : types_) atspi_event_listener_register(listener_, type.c_str(), nullptr);
+  }
+
+ private:
+  static void deliver(AtspiEvent* event, void* data) {
+    auto* self = static_cast<AtspiObserver*>(data);
+    if (event->source && busNameOf(event->source) == self->busName_) {
+      g_object_ref(event->source);
+      self->callback_(AtspiElement::adopt(event->source), event->type ? event->type : "");
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  std::string busName_;
+  NotificationCallback callback_;
+  std::set<std::string> types_;
+  AtspiEventListener* listener_ = nullptr;
+};
+
+}  // namespace
+
+AtspiAccessible* findApplication(Pid pid) {
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (!desktop) return nullptr;
+  ErrorSink sink;
+  gint count = atspi_accessible_get_child_count(desktop, sink.out());
+  AtspiAccessible* found = nullptr;
+  for (gint i = 0; !sink.failed() && i < count && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, sink.out());
+    if (!app) continue;
+    ErrorSink pidSink;
+    if (static_cast<Pid>(atspi_accessible_get_process_id(app, pidSink.out())) == pid && !pidSink.failed()) {
+      found = app;
+    } else {
+      g_object_unref(app);
+    }
+  }
+  g_object_unref(desktop);
+  return found;
+}
+
+AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint)
+    : hint_(std::move(hint)),
+      switch_([this] { return status_.isEnabled(); }, [this](bool on) { return status_.setEnabled(on); }) {}
+
+bool AtspiAccessibility::ready() {
+  if (initResult_ < 0) initResult_ = atspi_init();
+  return initResult_ == 0 || initResult_ == 1;
+}
+
+bool AtspiAccessibility::isProcessTrusted() {
+  bool reachable = false;
+  if (ready()) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop) {
+      ErrorSink sink;
+      atspi_accessible_get_child_count(desktop, sink.out());
+      reachable = !sink.failed();
+      g_object_unref(desktop);
+    }
+  }
+  if (!reachable && hint_) {
+    hint_("no accessibility bus answers: switch accessibility on for the session (for example "
+          "`gsettings set org.gnome.desktop.interface toolkit-accessibility true`), then start the browser");
+  }
+  return reachable;
+}
+
+Element AtspiAccessibility::systemWideElement() { return AtspiElement::systemWide(); }
+
+Element AtspiAccessibility::applicationElement(Pid pid) {
+  if (!ready()) return AtspiElement::missingApplication(pid);
+  AtspiAccessible* app = findApplication(pid);
+  if (!app) return AtspiElement::missingApplication(pid);
+  // Names and descriptions change as the page changes; keep only what does not.
+  atspi_accessible_set_cache_mask(app, static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES));
+  return AtspiElement::adopt(app, pid);
+}
+
+void AtspiAccessibility::setMessagingTimeout(float seconds) {
+  if (!ready()) return;
+  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), 15000);
+}
+
+std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
+                                                                     std::string_view attribute) {
+  ++reads;
+  const AtspiElement* e = AtspiElement::of(element);
+  if (!e) return std::nullopt;
+  switch (e->kind()) {
+    case AtspiElement::Kind::TextRun:
+      if (attribute == "AXRole") return AttributeValue(std::string("AXStaticText"));
+      if (attribute == "AXRoleDescription") return AttributeValue(std::string("text"));
+      if (attribute == "AXValue") return AttributeValue(e->text());
+      if (attribute == "AXChildren") return AttributeValue(ElementList{});
+      return std::nullopt;
+    case AtspiElement::Kind::Accessible:
+      return readAccessible(e->accessible(), attribute, switch_);
+    default:
+      return std::nullopt;
+  }
+}
+
+bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_view attribute,
+                                           const AttributeValue& value) {
+  const AtspiElement* e = AtspiElement::of(element);
+  const bool* flag = std::get_if<bool>(&value);
+  if (!e || !flag || !e->applicationPid()) return false;
+  if (attribute == "AXManualAccessibility") {
+    // Asking an application for its attributes makes Chromium expose its web
+    // content; there is no way to switch that off again.
+    if (!*flag || e->kind() != AtspiElement::Kind::Accessible) return false;
+    ErrorSink sink;
+    GHashTable* attributes = atspi_accessible_get_attributes(e->accessible(), sink.out());
+    if (attributes) g_hash_table_unref(attributes);
+    return !sink.failed();
+  }
+  if (attribute == "AXEnhancedUserInterface") return switch_.write(*e->applicationPid());
+  return false;
+}
+
+std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& element, std::string_view attribute) {
+  const AtspiElement* e = AtspiElement::of(element);
+  if (!e || e->kind() != AtspiElement::Kind::Accessible || attribute != "AXValue") return std::nullopt;
+  AtspiStateSet* states = atspi_accessible_get_state_set(e->accessible());
+  if (!states) return std::nullopt;
+  bool editable = atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+  g_object_unref(states);
+  return editable;
+}
+
+std::unique_ptr<NotificationObserver> AtspiAccessibility::createObserver(Pid pid, NotificationCallback callback) {
+  if (!ready()) return nullptr;
+  AtspiAccessible* app = findApplication(pid);
+  if (!app) return nullptr;
+  std::string busName = busNameOf(app);
+  g_object_unref(app);
+  return std::make_unique<AtspiObserver>(std::move(busName), std::move(callback));
+}
+
+}  // namespace quorvel::platform::linuxdesktop

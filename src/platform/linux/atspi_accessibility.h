@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/accessibility.h"
+#include "platform/linux/a11y_status.h"
+#include "platform/linux/accessibility_switch.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+/// The accessibility interface on AT-SPI2 (libatspi), answering in the
+/// attribute names and roles of the macOS interface the logic was written for
+/// (docs/linux-accessibility.md has the table).
+class AtspiAccessibility : public Accessibility {
+ public:
+  /// `hint` receives one line for people when no accessibility bus answers.
+  explicit AtspiAccessibility(std::function<void(const std::string&)> hint);
+
+  bool isProcessTrusted() override;
+  Element systemWideElement() override;
+  Element applicationElement(Pid pid) override;
+  void setMessagingTimeout(float seconds) override;
+  std::optional<AttributeValue> copyAttributeValue(const Element& element, std::string_view attribute) override;
+  bool setAttributeValue(const Element& element, std::string_view attribute, const AttributeValue& value) override;
+  std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override;
+  std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
+
+  /// Connects to the accessibility bus once; false when none answers.
+  bool ready();
+
+  /// Attribute reads made (for cost figures).
+  std::uint64_t reads = 0;
+
+ private:
+  std::function<void(const std::string&)> hint_;
+  int initResult_ = -1;
+  A11yStatus status_;
+  AccessibilitySwitch switch_;
+};
+
+/// The accessible application with this process id on the desktop, with one
+/// new reference, or null.
+AtspiAccessible* findApplication(Pid pid);
+
+}  // namespace quorvel::platform::linuxdesktop

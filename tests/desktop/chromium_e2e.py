@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""The real quorvel binary against real Chromium over AT-SPI.
+
+Runs inside tests/desktop/desktop-session (Xvfb, private session bus,
+accessibility bus). Serves the fixture pages, starts Chromium, runs quorvel
+and checks the lines it writes. Exit status 0 when every scenario passes.
+
+    tests/desktop/desktop-session python3 tests/desktop/chromium_e2e.py --quorvel build/quorvel
+"""
+
+import argparse
+import http.server
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+class FixtureServer:
+    """Serves the fixtures; GET /go answers 404 until the test says go."""
+
+    def __init__(self):
+        self.go = set()
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=FIXTURES, **kwargs)
+
+            def do_GET(self):
+                if self.path.startswith("/go"):
+                    page = self.path.partition("page=")[2]
+                    self.send_response(200 if page in server.go else 404)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                super().do_GET()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+def chromium_binary():
+    for candidate in ("/usr/lib/chromium/chromium", "/usr/bin/chromium"):
+        if os.path.exists(candidate):
+            return candidate
+    return shutil.which("chromium")
+
+
+class Browser:
+    def __init__(self, url):
+        self.profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
+        env = dict(os.environ, ACCESSIBILITY_ENABLED="1")
+        self.process = subprocess.Popen(
+            [chromium_binary(), "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--no-default-browser-check", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+             "--disable-popup-blocking", "--user-data-dir=" + self.profile,
+             "--window-position=0,0", "--window-size=1200,900", url],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def settle(self):
+        """Gives the browser the time it takes to register on the accessibility
+        bus and open the page (2 to 3 s on this kind of machine)."""
+        time.sleep(3)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Quorvel:
+    """The binary with its output read line by line on a thread."""
+
+    def __init__(self, binary, args, env=None):
+        full_env = dict(os.environ, QUORVEL_PLATFORM="native")
+        full_env.update(env or {})
+        self.process = subprocess.Popen([binary] + args, env=full_env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = []
+        self.queue = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8").rstrip("\n")
+            self.lines.append(line)
+            self.queue.put(line)
+        self.queue.put(None)
+
+    def wait_for(self, wanted, timeout):
+        """Reads until a line equal to `wanted` (or satisfying it) arrives."""
+        deadline = time.monotonic() + timeout
+        test = wanted if callable(wanted) else (lambda line: line == wanted)
+        while time.monotonic() < deadline:
+            try:
+                line = self.queue.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                return None
+            if test(line):
+                return line
+        return None
+
+    def stop(self, text="STOP\n"):
+        try:
+            self.process.stdin.write(text.encode())
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            pass
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+
+    def stderr(self):
+        return self.process.stderr.read().decode("utf-8", "replace")
+
+
+def is_enabled():
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                          "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Get",
+                          "org.a11y.Status", "IsEnabled"], capture_output=True, text=True).stdout
+    return "true" in out
+
+
+def in_order(lines, expected):
+    """Whether `expected` occurs in `lines` as a subsequence; the first miss."""
+    at = 0
+    for line in lines:
+        if at < len(expected) and line == expected[at]:
+            at += 1
+    return at == len(expected), (expected[at] if at < len(expected) else None)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message, quorvel=None):
+    if not condition:
+        if quorvel is not None:
+            shown = [l for l in quorvel.lines if not l.startswith(("RECT", "MUTE\t0", "SAMPLE"))]
+            message += "\n  lines so far (without repeats of RECT, MUTE 0, SAMPLE):\n    " + "\n    ".join(shown[:60])
+        raise Failure(message)
+
+
+def scenario_meet(args, server):
+    """A Meet page: captions grow and split, speaking tiles, the mic relabelled,
+    then the window closes itself: GONE, and the accessibility switch is back."""
+    check(not is_enabled(), "accessibility is switched off before the run")
+    browser = Browser(server.url("launcher.html?open=" + "meet.html%3Fclose%3D9000"))
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
+        check(q.wait_for("CAPTION\tAlice Martin\tGood", 30) is not None, "the observer sees the Meet page", q)
+        check(is_enabled(), "the observer switched accessibility on", q)
+        server.go.add("meet")
+        check(q.wait_for("GONE", 30) is not None, "GONE after the window closed", q)
+        status = q.wait(5)
+        check(status == 0, "exit status 0 after GONE, not %r" % status, q)
+        # While the browser is still naming its new window, a first pass may
+        # meet it as the caption fallback window: "observer attached" can come
+        # after the first caption.
+        check(q.lines.count("INFO\tobserver attached") == 1, "observer attached once", q)
+        expected = [
+            "CAPTION\tAlice Martin\tGood",
+            "CAPTION\tAlice Martin\tGood morning",
+            "CAPTION\tAlice Martin\tGood morning everyone",
+            "CAPTION\tBob Chen\tHi Alice",
+            "MUTE\t1",
+            "CAPTION\tBob Chen\tHi Alice, let us start",
+            "GONE",
+        ]
+        ok, missing = in_order(q.lines, expected)
+        check(ok, "lines in order; missing %r" % missing, q)
+        for line in ("SAMPLE\tAlice Martin\t1", "SAMPLE\tBob Chen\t1"):
+            check(line in q.lines, "%r written" % line, q)
+        check(any(line.startswith("RECT\t") for line in q.lines), "RECT written", q)
+        check(all(not l.startswith("CAPTION\tAlice Martin\tGood morning Good") for l in q.lines),
+              "no text read twice", q)
+        check(not is_enabled(), "accessibility switched back off at the end", q)
+    finally:
+        browser.close()
+
+
+def scenario_teams(args, server):
+    """A Teams call in the browser: speaking notes, captions in the Live
+    Captions region, the mic button by its id; the call window closes while the
+    browser keeps a window, so the observer waits until STOP."""
+    browser = Browser(server.url("launcher.html?open=" + "teams.html%3Fclose%3D4500"))
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
+        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 30),
+              "the Teams call window is found", q)
+        check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
+        check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
+        server.go.add("teams")
+        check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
+        time.sleep(4)  # the call window closes; the launcher window stays
+        check(q.process.poll() is None, "no GONE while the browser keeps a window", q)
+        q.stop("STOP\r\n")
+        status = q.wait(5)
+        check(status == 0, "exit status 0 after STOP, not %r" % status, q)
+        expected = ["SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\tLet us begin", "SAMPLE\tBob Ray\t1",
+                    "CAPTION\tBob Ray\tSure, the roadmap", "MUTE\t1"]
+        ok, missing = in_order(q.lines, expected)
+        check(ok, "lines in order; missing %r" % missing, q)
+        check("SAMPLE\tNobody\t1" not in q.lines, "nobody is no speaker", q)
+        check("GONE" not in q.lines, "no GONE", q)
+        check(not is_enabled(), "accessibility switched back off after STOP", q)
+    finally:
+        browser.close()
+
+
+def scenario_list_and_dump(args, server):
+    """`list` names the window and its address once the web content is on;
+    `dump` writes its nodes with classes and identifiers."""
+    browser = Browser(server.url("meet.html?go=now"))
+    try:
+        deadline = time.monotonic() + 30
+        dump = []
+        while time.monotonic() < deadline:
+            q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "dump"])
+            status = q.wait(20)
+            q.wait_for(lambda l: False, 0.2)
+            if status == 0:
+                dump = q.lines
+                break
+            time.sleep(0.5)
+        check(dump[:1] == ["INFO\tdump start"] and dump[-1:] == ["INFO\tdump complete"],
+              "dump frames its nodes: %r" % dump[:3])
+        check(any(l.startswith("NODE\t0\tframe\t") for l in dump), "the window is node 0")
+        check(any("\tnMcdL vNKgIf\tblock\t" in l for l in dump), "the caption block with class and id")
+        check(any("\tmic\tTurn o" in l for l in dump), "the mic button by id and label")
+        check(any("url=" + server.url("meet.html?go=now") in l for l in dump), "the document's address")
+
+        q = Quorvel(args.quorvel, ["x", "y", "list"])
+        check(q.wait(10) == 0, "list ends with status 0")
+        q.wait_for(lambda l: False, 0.2)
+        expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
+        check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),
+              "list shows the window: %r" % q.lines)
+    finally:
+        browser.close()
+
+
+def scenario_untrusted(args):
+    """Without an accessibility bus the observer is not trusted."""
+    env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent"}
+    q = Quorvel(args.quorvel, ["x", "y", "live"], env)
+    status = q.wait(20)
+    q.wait_for(lambda l: False, 0.2)
+    check(status == 1, "status 1, not %r" % status)
+    check(q.lines == ["INFO\taccessibility not trusted"], "the INFO line: %r" % q.lines)
+    check("accessibility" in q.stderr(), "a hint on stderr")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quorvel", required=True)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    args.quorvel = os.path.abspath(args.quorvel)
+    if not chromium_binary():
+        print("SKIP: no chromium")
+        return 0
+    server = FixtureServer()
+    scenarios = [("meet", lambda: scenario_meet(args, server)),
+                 ("teams", lambda: scenario_teams(args, server)),
+                 ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
+                 ("untrusted", lambda: scenario_untrusted(args))]
+    failed = 0
+    for name, run in scenarios:
+        if args.only and name != args.only:
+            continue
+        started = time.monotonic()
+        try:
+            run()
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure), flush=True)
+    server.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
