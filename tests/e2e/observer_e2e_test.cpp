@@ -46,13 +46,38 @@ TEST(Usage, AnyOtherCommandLineGetsTheUsageLineAndStatus1) {
   }
 }
 
-TEST(Startup, WithoutANativeBackendItSaysSoAndExits1) {
+TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {
   Subprocess::Options options;
   options.argv = {QUORVEL_BINARY, "t", "k", "live"};
-  options.env = {{"QUORVEL_PLATFORM", ""}};
+  options.env = {{"QUORVEL_PLATFORM", ""},
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                 {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y"}};
+  Subprocess p(options);
+  EXPECT_EQ(p.readAllLines(20), Lines{"INFO\taccessibility not trusted"});
+  EXPECT_EQ(p.wait(5), 1);
+  EXPECT_NE(p.readStderr(1).find("switch accessibility on"), std::string::npos);
+}
+
+TEST(Startup, ModesTheNativeBackendCannotRunYetSaySo) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"t", "k", "mic"}, {"--scribe"}}) {
+    Subprocess::Options options;
+    options.argv = {QUORVEL_BINARY};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = {{"QUORVEL_PLATFORM", "native"}};
+    Subprocess p(options);
+    EXPECT_EQ(p.wait(5), 1);
+    EXPECT_NE(p.readStderr(1).find("no Linux"), std::string::npos);
+    EXPECT_TRUE(p.readAllLines(1).empty()) << "nothing pretends on standard output";
+  }
+}
+
+TEST(Startup, AnUnknownPlatformIsRefused) {
+  Subprocess::Options options;
+  options.argv = {QUORVEL_BINARY, "t", "k", "live"};
+  options.env = {{"QUORVEL_PLATFORM", "macos"}};
   Subprocess p(options);
   EXPECT_EQ(p.wait(5), 1);
-  EXPECT_NE(p.readStderr(1).find("no native desktop backend"), std::string::npos);
+  EXPECT_NE(p.readStderr(1).find("QUORVEL_PLATFORM must be"), std::string::npos);
 }
 
 TEST(Startup, ABrokenDescriptionIsNamedAndExits1) {
