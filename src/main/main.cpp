@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dictation/scribe.h"
 #include "main/arguments.h"
 #include "observer/environment.h"
 #include "observer/observer_main.h"
@@ -52,9 +53,9 @@ int main(int argc, char** argv) {
   }
 
   if (std::holds_alternative<quorvel::ScribeInvocation>(invocation)) {
-    platform.streams.writeErr("quorvel: the dictation helper (--scribe) is not built yet\n");
-    platform.process.exit(1);
-    return 1;
+    int status = quorvel::Scribe::run(platform, env);
+    platform.process.exit(status);
+    return status;
   }
   int status = quorvel::runObserver(platform, vocabulary,
                                     std::get<quorvel::ObserverArguments>(invocation));

@@ -80,6 +80,9 @@ class KeyboardLayout {
   /// What the key types with Command (the paste modifier) held, without dead
   /// keys; no value when the translation fails.
   virtual std::optional<std::u16string> translateWithCommand(std::int64_t keycode) = 0;
+  /// The modifier of the paste chord: Command on macOS, Control elsewhere.
+  virtual std::int64_t pasteModifierKeycode() { return 55; }
+  virtual std::uint64_t pasteModifierFlag() { return 0x100000; }
 };
 
 }  // namespace quorvel::platform

@@ -23,6 +23,8 @@ struct Platform {
   Process& process;
   RunLoop& runLoop;
   StandardStreams& streams;
+  /// What the dictation helper's "ready" event names ("linux", "sim", ...).
+  const char* name = "unknown";
 };
 
 }  // namespace quorvel::platform

@@ -42,7 +42,35 @@ class RunLoop {
   virtual void detachThread(Task function) = 0;
   /// Blocks the calling thread.
   virtual void sleep(double seconds) = 0;
+  /// Whether the caller runs on the loop's own (main) thread.
+  virtual bool isMainThread() = 0;
   virtual std::unique_ptr<SerialQueue> createSerialQueue(const std::string& label) = 0;
 };
 
+/// Runs the task on the main thread and returns its result: at once when
+/// already there, else through the main queue, waiting.
+template <typename Result>
+Result runOnMain(RunLoop& loop, const std::function<Result()>& task);
+
 }  // namespace quorvel::platform
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+template <typename Result>
+Result quorvel::platform::runOnMain(RunLoop& loop, const std::function<Result()>& task) {
+  if (loop.isMainThread()) return task();
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<Result> result;
+  loop.post([&] {
+    Result value = task();
+    std::lock_guard lock(mutex);
+    result = std::move(value);
+    done.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  done.wait(lock, [&] { return result.has_value(); });
+  return std::move(*result);
+}

@@ -25,6 +25,7 @@ class GlibRunLoop : public RunLoop {
   /// On the main thread outside any callback, the loop's sources keep being
   /// served while the caller waits; elsewhere the thread just blocks.
   void sleep(double seconds) override;
+  bool isMainThread() override { return std::this_thread::get_id() == mainThread_; }
   std::unique_ptr<SerialQueue> createSerialQueue(const std::string& label) override;
 
  private:

@@ -17,7 +17,7 @@ class LinuxPlatform : public PlatformInstance {
   LinuxPlatform()
       : accessibility([this](const std::string& hint) { streams.writeErr("quorvel: " + hint + "\n"); }),
         workspace(accessibility),
-        platform_{accessibility, workspace, audio, input, input, input, process, runLoop, streams} {}
+        platform_{accessibility, workspace, audio, input, input, input, process, runLoop, streams, "linux"} {}
 
   Platform& platform() override { return platform_; }
 

@@ -39,7 +39,7 @@ class Loader {
   std::function<void(SimAudio&)> audio(const json& j, const std::string& where);
   std::uint32_t whole(const json& j, const std::string& where);
 
-  std::set<std::string> defined_;
+  std::set<std::string> defined_ = {"system-wide"};
   std::vector<std::pair<std::string, std::string>> references_;
   std::vector<std::tuple<std::shared_ptr<Node>, std::string, ScriptedValue>> pendingRefs_;
 };
@@ -311,7 +311,9 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
   static const std::map<std::string, Kind> kinds = {
       {"set", Kind::Set},       {"unset", Kind::Unset},   {"add", Kind::Add},
       {"remove", Kind::Remove}, {"launch", Kind::Launch}, {"quit", Kind::Quit},
-      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}, {"audio", Kind::Audio}};
+      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}, {"audio", Kind::Audio},
+      {"trusted", Kind::Trusted}, {"key", Kind::Input}, {"flags", Kind::Input}, {"pointer", Kind::Input},
+      {"tapDisabled", Kind::Input}};
   int found = 0;
   for (const auto& [name, kind] : kinds) {
     if (!j.contains(name)) continue;
@@ -367,12 +369,41 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
     case Kind::Audio:
       s.audioChange = audio(j["audio"], at + ".audio");
       break;
+    case Kind::Trusted:
+      if (!j["trusted"].is_boolean()) fail(at + ".trusted", "expected true or false");
+      s.trusted = j["trusted"].get<bool>();
+      break;
+    case Kind::Input: {
+      namespace Type = platform::TapEventType;
+      platform::TapEvent& e = s.input;
+      if (j.contains("key")) {
+        std::string action = text(j["key"], at + ".key");
+        if (action != "down" && action != "up" && action != "repeat") fail(at + ".key", "down, up or repeat");
+        e.type = action == "up" ? Type::KeyUp : Type::KeyDown;
+        e.autorepeat = action == "repeat";
+      } else if (j.contains("flags")) {
+        e.type = Type::FlagsChanged;
+        e.flags = j["flags"].get<std::uint64_t>();
+      } else if (j.contains("pointer")) {
+        e.type = static_cast<std::uint32_t>(j["pointer"].get<std::int64_t>());
+        e.scrollPhase = j.value("scrollPhase", 0);
+        e.momentumPhase = j.value("momentumPhase", 0);
+      } else {
+        e.type = Type::TapDisabledByTimeout;
+      }
+      e.keycode = j.value("keycode", 0);
+      if (!j.contains("pointer") && !j.contains("tapDisabled") && !j.contains("keycode")) fail(at, "a key event needs \"keycode\"");
+      e.sourceUserData = j.value("marker", 0);
+      break;
+    }
   }
   if (!s.target.empty()) refer(s.target, at);
   if (j.contains("notify")) s.notification = text(j["notify"], at + ".notify");
   for (const auto& [key, content] : j.items()) {
     static const std::set<std::string> known = {"at",    "set",    "unset",   "add",      "remove",
                                                 "launch", "quit",  "notify",  "frontmost", "endParent", "audio",
+                                                "trusted", "key", "flags", "pointer", "tapDisabled", "keycode",
+                                                "marker", "scrollPhase", "momentumPhase",
                                                 "attributes", "element", "index", "on", "comment"};
     if (!known.count(key)) fail(at + "." + key, "unknown step field");
   }
@@ -404,13 +435,41 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
       pendingRefs_.emplace_back(desktop.systemWide, "AXFocusedUIElement", std::move(v));
     } else if (key == "audio") {
       audio(content, key)(world->audio);
+    } else if (key == "keyboard") {
+      SimKeyboard& keyboard = world->keyboard;
+      for (const auto& [option, value] : content.items()) {
+        std::string at = "keyboard." + option;
+        if (option == "layout") {
+          std::string layout = text(value, at);
+          if (layout == "us") keyboard.commandTranslations = SimKeyboard::usLayout();
+          else if (layout == "dvorak") keyboard.commandTranslations = SimKeyboard::dvorakLayout();
+          else if (layout == "none") keyboard.hasLayout = false;
+          else if (layout == "no-v") keyboard.commandTranslations.clear();
+          else fail(at, "us, dvorak, no-v or none");
+        } else if (option == "refuseTap") {
+          keyboard.refuseKeyboardTap = value.get<bool>();
+        } else if (option == "refusePointerTap") {
+          keyboard.refusePointerTap = value.get<bool>();
+        } else if (option == "eventSourceFails") {
+          keyboard.eventSourceFails = value.get<bool>();
+        } else if (option == "failingPosts") {
+          for (const auto& index : value) keyboard.failingPosts.insert(index.get<int>());
+        } else if (option == "flags") {
+          keyboard.flags = value.get<std::uint64_t>();
+        } else {
+          fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, eventSourceFails, failingPosts, flags)");
+        }
+      }
+    } else if (key == "clipboard") {
+      if (!content.is_object() || !content.contains("refusedTypes")) fail(key, "expected {\"refusedTypes\": [...]}");
+      for (const auto& type : content["refusedTypes"]) world->clipboard.refusedTypes.insert(text(type, key + ".refusedTypes"));
     } else if (key == "timeline") {
       if (!content.is_array()) fail(key, "expected a list of steps");
       for (std::size_t i = 0; i < content.size(); ++i) {
         world->timeline.push_back(step(content[i], "timeline[" + std::to_string(i) + "]"));
       }
     } else {
-      fail(key, "unknown field (trusted, applications, focused, audio, timeline, comment)");
+      fail(key, "unknown field (trusted, applications, focused, audio, keyboard, clipboard, timeline, comment)");
     }
   }
   for (const auto& [id, where] : references_) {

@@ -50,7 +50,10 @@ std::string describeValue(const platform::AttributeValue& value) {
       value);
 }
 
-SimDesktop::SimDesktop() : systemWide(std::make_shared<Node>()) { systemWide->id = "system-wide"; }
+SimDesktop::SimDesktop() : systemWide(std::make_shared<Node>()) {
+  systemWide->id = "system-wide";
+  ids_[systemWide->id] = systemWide;
+}
 
 std::shared_ptr<Node> SimDesktop::find(std::string_view id) const {
   auto found = ids_.find(id);

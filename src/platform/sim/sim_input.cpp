@@ -16,8 +16,7 @@ class SimEventSource : public platform::KeyEventSource {
  public:
   explicit SimEventSource(SimKeyboard& keyboard) : keyboard_(keyboard) {}
   bool postKey(std::int64_t keycode, bool down, std::uint64_t flags, std::int64_t marker) override {
-    if (keyboard_.postsBeforeFailure == 0) return false;
-    if (keyboard_.postsBeforeFailure > 0) --keyboard_.postsBeforeFailure;
+    if (keyboard_.failingPosts.count(keyboard_.postAttempts++)) return false;
     keyboard_.posted.push_back({keycode, down, flags, marker});
     // A posted event goes through the session's taps like a typed one.
     platform::TapEvent event;
@@ -33,7 +32,21 @@ class SimEventSource : public platform::KeyEventSource {
   SimKeyboard& keyboard_;
 };
 
+/// Letters on the macOS key codes of the ANSI rows, in the order of `keys`.
+std::map<std::int64_t, std::u16string> layoutOf(std::u16string_view letters) {
+  static constexpr std::int64_t keys[] = {12, 13, 14, 15, 17, 16, 32, 34, 31, 35,   // top row
+                                          0,  1,  2,  3,  5,  4,  38, 40, 37, 41,   // home row
+                                          6,  7,  8,  9,  11, 45, 46, 43, 47, 44};  // bottom row
+  std::map<std::int64_t, std::u16string> layout;
+  for (std::size_t i = 0; i < letters.size() && i < std::size(keys); ++i) layout[keys[i]] = std::u16string(1, letters[i]);
+  return layout;
+}
+
 }  // namespace
+
+std::map<std::int64_t, std::u16string> SimKeyboard::usLayout() { return layoutOf(u"qwertyuiopasdfghjkl;zxcvbnm,./"); }
+
+std::map<std::int64_t, std::u16string> SimKeyboard::dvorakLayout() { return layoutOf(u"',.pyfgcrlaoeuidhtns;qjkxbmwvz"); }
 
 std::unique_ptr<platform::EventTap> SimKeyboard::createKeyboardTap(platform::KeyTapCallback callback) {
   if (refuseKeyboardTap) return nullptr;

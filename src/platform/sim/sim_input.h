@@ -42,12 +42,16 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   bool refuseKeyboardTap = false;
   bool refusePointerTap = false;
   bool eventSourceFails = false;
-  int postsBeforeFailure = -1;  // -1: never fails; n: the (n+1)th post cannot be created
+  std::set<int> failingPosts;  // attempts (0 = the first) whose event cannot be created
+  int postAttempts = 0;
   std::set<std::int64_t> keysDown;
   std::uint64_t flags = 0;
   std::vector<PostedKey> posted;
   bool hasLayout = true;
-  std::map<std::int64_t, std::u16string> commandTranslations;  // keycode -> what it types with Command
+  std::map<std::int64_t, std::u16string> commandTranslations = usLayout();  // keycode -> what it types with Command
+  /// The letter keys of the US (ANSI) layout, and of Dvorak on the same keys.
+  static std::map<std::int64_t, std::u16string> usLayout();
+  static std::map<std::int64_t, std::u16string> dvorakLayout();
   int tapEnables = 0;
 
  private:

@@ -27,7 +27,7 @@ class BinarySimPlatform : public platform::PlatformInstance {
         workspace(world->desktop, runLoop),
         journalFd_(journalFd),
         platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
-                  world->clipboard, process, runLoop, streams} {
+                  world->clipboard, process, runLoop, streams, "sim"} {
     connectDesktop(world->desktop, runLoop, [this](double seconds) { runLoop.sleep(seconds); });
     process.executablePaths = &world->audio.executablePaths;
     if (journalFd_ >= 0) {
@@ -94,7 +94,7 @@ SimTestPlatform::SimTestPlatform(std::unique_ptr<SimWorld> loaded)
       accessibility(world->desktop),
       workspace(world->desktop, runLoop),
       platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
-                world->clipboard, process, runLoop, streams} {
+                world->clipboard, process, runLoop, streams, "sim"} {
   connectDesktop(desktop, runLoop, [this](double seconds) { runLoop.spend(seconds); });
   process.executablePaths = &world->audio.executablePaths;
 }

@@ -26,7 +26,7 @@ struct ScriptedValue {
 
 /// One change of the desktop at a given time.
 struct TimelineStep {
-  enum class Kind { Set, Unset, Add, Remove, Launch, Quit, Notify, Frontmost, EndParent, Audio };
+  enum class Kind { Set, Unset, Add, Remove, Launch, Quit, Notify, Frontmost, EndParent, Audio, Trusted, Input };
   double at = 0;
   Kind kind = Kind::Set;
   std::string target;  // element or application id
@@ -36,6 +36,8 @@ struct TimelineStep {
   std::size_t index = SIZE_MAX;                     // Add
   std::string notification;                         // Notify, or posted after the change
   std::function<void(SimAudio&)> audioChange;       // Audio
+  bool trusted = true;                              // Trusted
+  platform::TapEvent input;                         // Input: a key, flags, pointer or tap-disabled event
 };
 
 /// Everything of the in-memory desktop that a description sets up.

@@ -20,6 +20,32 @@ std::string applyStep(SimWorld& world, SimProcess& process, const TimelineStep& 
     process.endParent();
     return {};
   }
+  if (step.kind == Kind::Trusted) {
+    desktop.trusted = step.trusted;
+    return {};
+  }
+  if (step.kind == Kind::Input) {
+    namespace Type = platform::TapEventType;
+    const platform::TapEvent& e = step.input;
+    SimKeyboard& keyboard = world.keyboard;
+    // The hardware state follows what was typed.
+    if (e.type == Type::KeyDown) keyboard.keysDown.insert(e.keycode);
+    if (e.type == Type::KeyUp) keyboard.keysDown.erase(e.keycode);
+    if (e.type == Type::FlagsChanged) {
+      keyboard.flags = e.flags;
+      // A modifier's flags event is its press, the next one its release.
+      if (!keyboard.keysDown.erase(e.keycode)) keyboard.keysDown.insert(e.keycode);
+    }
+    bool pointer = e.type == Type::LeftMouseDown || e.type == Type::LeftMouseUp || e.type == Type::RightMouseDown ||
+                   e.type == Type::RightMouseUp || e.type == Type::OtherMouseDown || e.type == Type::OtherMouseUp ||
+                   e.type == Type::ScrollWheel;
+    if (pointer) {
+      keyboard.deliverPointer(e);
+    } else {
+      keyboard.deliverKey(e);
+    }
+    return {};
+  }
   if (step.kind == Kind::Audio) {
     step.audioChange(world.audio);
     return {};

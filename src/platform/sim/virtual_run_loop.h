@@ -30,6 +30,7 @@ class VirtualRunLoop : public platform::RunLoop {
   void detachThread(platform::Task function) override;
   /// On the main thread: time passes and due tasks run. Elsewhere: a real sleep.
   void sleep(double seconds) override;
+  bool isMainThread() override { return std::this_thread::get_id() == mainThread_; }
   std::unique_ptr<platform::SerialQueue> createSerialQueue(const std::string& label) override;
 
   /// Runs everything due up to now + seconds, then sets the clock there.

@@ -1,0 +1,88 @@
+#include "dictation/commands.h"
+
+#include "dictation/clipboard_write.h"
+
+namespace quorvel::Scribe {
+
+using nlohmann::json;
+
+void CommandReader::error(const char* code, const char* message) {
+  channel_.send("error", {{"code", code}, {"message", message}});
+}
+
+void CommandReader::readCommands() {
+  while (!channel_.exiting()) {
+    std::optional<std::string> line = platform_.streams.readLine();
+    if (!line) {
+      channel_.exitCleanly();
+      return;
+    }
+    if (!handleLine(*line)) return;
+  }
+}
+
+bool CommandReader::handleLine(const std::string& line) {
+  json command = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (command.is_discarded() || !command.is_object() || !command.contains("cmd") || !command["cmd"].is_string()) {
+    error("invalid_command", "unreadable command");
+    return true;
+  }
+  const std::string cmd = command["cmd"].get<std::string>();
+  KeyTap& tap = tap_;
+  if (cmd == "arm_escape") {
+    onMain([&tap] { tap.escapeArmed = true; });
+  } else if (cmd == "disarm_escape") {
+    onMain([&tap] { tap.escapeArmed = false; });
+  } else if (cmd == "arm_enter") {
+    onMain([&tap] { tap.enterArmed = true; });
+  } else if (cmd == "disarm_enter") {
+    onMain([&tap] { tap.enterArmed = false; });
+  } else if (cmd == "set_trigger") {
+    std::optional<std::string> key;
+    if (command.contains("key") && command["key"].is_string()) key = command["key"].get<std::string>();
+    onMain([&tap, key] { tap.setTrigger(key); });
+  } else if (cmd == "snapshot") {
+    json id = command.contains("id") ? command["id"] : json(nullptr);
+    auto front = platform::runOnMain<std::optional<FrontApplication>>(platform_.runLoop,
+                                                                      [this] { return paste_.frontmost(); });
+    targetPid = front ? std::optional<platform::Pid>(front->pid) : std::nullopt;
+    std::optional<bool> textField = paste_.focusedTextField();
+    channel_.send("snapshot", {{"id", id},
+                               {"text_field", textField ? json(*textField) : json(nullptr)},
+                               {"app", front && front->name ? json(*front->name) : json(nullptr)}});
+  } else if (cmd == "set_clipboard") {
+    if (!command.contains("text") || !command["text"].is_string()) {
+      error("clipboard_failed", "no text to write");
+      return true;
+    }
+    std::string text = command["text"].get<std::string>();
+    bool written = platform::runOnMain<bool>(
+        platform_.runLoop, [this, &text] { return setClipboard(platform_.clipboard, channel_, text); });
+    if (written) {
+      channel_.send("clipboard_set");
+    } else {
+      error("clipboard_failed", "could not write the clipboard");
+    }
+  } else if (cmd == "paste_chord") {
+    bool submit = command.contains("submit") && command["submit"].is_boolean() && command["submit"].get<bool>();
+    paste_.waitForModifiersReleased();
+    if (!targetPid || !paste_.bringToFront(*targetPid)) {
+      error("target_lost", "the dictation target is no longer in front");
+      return true;
+    }
+    platform_.runLoop.sleep(0.06);
+    if (paste_.focusedTextField() == false) {
+      error("no_text_field", "the dictation target no longer has a text field focused");
+      return true;
+    }
+    paste_.pasteChord(submit);
+  } else if (cmd == "shutdown") {
+    channel_.exitCleanly();
+    return false;
+  } else {
+    error("unknown_command", "unknown command");
+  }
+  return true;
+}
+
+}  // namespace quorvel::Scribe

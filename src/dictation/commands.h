@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dictation/event_channel.h"
+#include "dictation/key_tap.h"
+#include "dictation/paste.h"
+#include "platform/platform.h"
+
+namespace quorvel::Scribe {
+
+/// Reads the host's JSON commands, one per line, and carries them out one at
+/// a time, each reply sent before the next line is read.
+class CommandReader {
+ public:
+  CommandReader(platform::Platform& platform, EventChannel& channel, KeyTap& tap)
+      : platform_(platform), channel_(channel), tap_(tap), paste_(platform, channel) {}
+
+  /// Until end of input or "shutdown"; both end the process.
+  void readCommands();
+  /// One command line; false once the reader must stop.
+  bool handleLine(const std::string& line);
+
+ private:
+  void error(const char* code, const char* message);
+  void onMain(std::function<void()> task) { platform_.runLoop.post(std::move(task)); }
+
+  platform::Platform& platform_;
+  EventChannel& channel_;
+  KeyTap& tap_;
+  Paste paste_;
+  std::optional<platform::Pid> targetPid;
+};
+
+}  // namespace quorvel::Scribe

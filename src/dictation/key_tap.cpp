@@ -1,0 +1,173 @@
+#include "dictation/key_tap.h"
+
+#include <vector>
+
+#include "dictation/key_tables.h"
+
+namespace quorvel::Scribe {
+
+using platform::TapEvent;
+namespace Type = platform::TapEventType;
+
+bool KeyTap::installTap() {
+  if (!platform_.accessibility.isProcessTrusted()) return false;
+  auto keyboardTap = platform_.keyboard.createKeyboardTap([this](const TapEvent& e) { return handleTap(e); });
+  if (!keyboardTap) {
+    channel_.log("CGEventTapCreate failed");
+    return false;
+  }
+  keyboardTap->enable();
+  tapPort = std::move(keyboardTap);
+  auto pointerTap = platform_.keyboard.createPointerTap([this](const TapEvent& e) { handlePointer(e); });
+  if (!pointerTap) {
+    channel_.log("pointer CGEventTapCreate failed");
+  } else {
+    pointerTap->enable();
+    pointerTapPort = std::move(pointerTap);
+  }
+  channel_.send("ready", {{"platform", platform_.name}});
+  return true;
+}
+
+bool KeyTap::handleTap(const TapEvent& event) {
+  switch (event.type) {
+    case Type::TapDisabledByTimeout:
+    case Type::TapDisabledByUserInput:
+      if (tapPort) tapPort->enable();
+      held.clear();
+      swallowed.clear();
+      triggerSwallowed = false;
+      channel_.send("reset");
+      return true;
+    case Type::KeyDown:
+    case Type::KeyUp:
+      if (event.sourceUserData == eventMarker) return true;
+      return !onKey(event.keycode, event.type == Type::KeyDown, event.autorepeat);
+    case Type::FlagsChanged: {
+      if (event.sourceUserData == eventMarker) return true;
+      bool down;
+      if (auto bit = deviceFlagBit(event.keycode)) {
+        down = (event.flags & *bit) != 0;
+      } else if (event.keycode == KeyCode::Fn) {
+        down = (event.flags & Flag::SecondaryFn) != 0;
+      } else {
+        // A key with a flag but no bit of its own (Caps Lock): a press and a release.
+        onKey(event.keycode, true, false);
+        down = false;
+      }
+      onKey(event.keycode, down, false);
+      return true;  // modifier changes always pass
+    }
+    default:
+      return true;
+  }
+}
+
+void KeyTap::handlePointer(const TapEvent& event) {
+  if (event.type == Type::TapDisabledByTimeout || event.type == Type::TapDisabledByUserInput) {
+    if (pointerTapPort) pointerTapPort->enable();
+    return;
+  }
+  if (event.type == Type::ScrollWheel && (event.momentumPhase != 0 || event.scrollPhase > 1)) return;
+  if (!held.empty()) channel_.send("pointer");
+}
+
+std::optional<std::string> KeyTap::keyName(std::int64_t keycode) const {
+  if (auto name = keyNameOf(keycode)) return std::string(*name);
+  if (trigger && trigger->keycode == keycode) return trigger->name;
+  return std::nullopt;
+}
+
+bool KeyTap::othersHeld() const {
+  for (std::int64_t k : held) {
+    if (!keyNameOf(k) && !(trigger && trigger->keycode == k)) return true;
+  }
+  return false;
+}
+
+bool KeyTap::heldHasName(const std::optional<std::string>& name) const {
+  for (std::int64_t k : held) {
+    if (keyName(k) == name) return true;
+  }
+  return false;
+}
+
+void KeyTap::sendKey(const std::string& name, bool down) { channel_.send("key", {{"key", name}, {"down", down}}); }
+
+void KeyTap::sweepStaleKeys(std::int64_t keycode, bool repeated) {
+  bool othersBefore = othersHeld();
+  std::vector<std::int64_t> snapshot(held.begin(), held.end());
+  for (std::int64_t k : snapshot) {
+    if (swallowed.count(k)) continue;
+    if (trigger && k == trigger->keycode && triggerSwallowed) continue;
+    if (k == keycode) {
+      if (repeated) continue;  // the key is down: this is its repeat
+    } else if (k == KeyCode::Fn) {
+      if (platform_.keyboard.hardwareFlags() & Flag::SecondaryFn) continue;
+    } else if (platform_.keyboard.hardwareKeyDown(k)) {
+      continue;
+    }
+    held.erase(k);  // its release was missed
+    if (auto name = keyName(k)) sendKey(*name, false);
+  }
+  if (othersBefore && !othersHeld()) sendKey("other", false);
+}
+
+bool KeyTap::onKey(std::int64_t keycode, bool down, bool repeated) {
+  if (down) sweepStaleKeys(keycode, repeated);
+
+  bool keySwallow = false;
+  if (keycode == KeyCode::Escape || keycode == KeyCode::Return || keycode == KeyCode::KeypadEnter) {
+    bool armed;
+    if (keycode == KeyCode::Escape) {
+      armed = escapeArmed;
+    } else {
+      armed = enterArmed;
+      for (std::int64_t k : held) armed = armed && k == keycode;  // nothing else held
+    }
+    if (down) {
+      if (armed) swallowed.insert(keycode);
+      keySwallow = swallowed.count(keycode) > 0;
+    } else {
+      keySwallow = swallowed.erase(keycode) > 0;
+    }
+  }
+
+  bool triggerSwallow = false;
+  if (trigger && keycode == trigger->keycode) {
+    if (down && held.count(keycode)) {
+      triggerSwallow = triggerSwallowed;
+    } else if (down) {
+      triggerSwallow = held.empty();  // pressed on its own
+      triggerSwallowed = triggerSwallow;
+    } else {
+      triggerSwallow = triggerSwallowed;
+      triggerSwallowed = false;
+    }
+  }
+
+  bool othersBefore = othersHeld();
+  std::optional<std::string> name = keyName(keycode);
+  bool sameBefore = heldHasName(name);
+  bool changed = down ? held.insert(keycode).second : held.erase(keycode) > 0;
+  if (name) {
+    if (changed && heldHasName(name) != sameBefore) sendKey(*name, down);
+  } else if (othersHeld() != othersBefore) {
+    sendKey("other", !othersBefore);
+  }
+  return keySwallow || triggerSwallow;
+}
+
+void KeyTap::setTrigger(const std::optional<std::string>& name) {
+  triggerSwallowed = false;
+  if (name) {
+    if (auto keycode = triggerKeycode(*name)) {
+      trigger = Trigger{*keycode, *name};
+      return;
+    }
+    if (!isKeyName(*name)) channel_.log("unknown trigger " + *name);
+  }
+  trigger.reset();
+}
+
+}  // namespace quorvel::Scribe

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "dictation/event_channel.h"
+#include "platform/platform.h"
+
+namespace quorvel::Scribe {
+
+/// The session-wide key watch: reports the trigger, modifiers, fn, Escape,
+/// Return and "other" keys as "key" events, removes a lone trigger press and
+/// armed Escape and Return from the stream, and reports pointer activity while
+/// keys are held. Main thread only.
+class KeyTap {
+ public:
+  KeyTap(platform::Platform& platform, EventChannel& channel) : platform_(platform), channel_(channel) {}
+
+  /// Installs the keyboard tap (and the pointer tap if granted) and sends
+  /// "ready"; false when nothing was installed.
+  bool installTap();
+  /// What the keyboard tap does with one event: true to pass it on.
+  bool handleTap(const platform::TapEvent& event);
+  void handlePointer(const platform::TapEvent& event);
+  /// True when the key event is to be removed from the stream.
+  bool onKey(std::int64_t keycode, bool down, bool repeated);
+  void setTrigger(const std::optional<std::string>& name);
+
+  std::optional<std::string> keyName(std::int64_t keycode) const;
+  bool othersHeld() const;
+
+  bool escapeArmed = false;
+  bool enterArmed = false;
+
+ private:
+  struct Trigger {
+    std::int64_t keycode;
+    std::string name;
+  };
+  bool heldHasName(const std::optional<std::string>& name) const;
+  void sweepStaleKeys(std::int64_t keycode, bool repeated);
+  void sendKey(const std::string& name, bool down);
+
+  platform::Platform& platform_;
+  EventChannel& channel_;
+  std::set<std::int64_t> held;
+  std::set<std::int64_t> swallowed;
+  std::optional<Trigger> trigger;
+  bool triggerSwallowed = false;
+  std::unique_ptr<platform::EventTap> tapPort;
+  std::unique_ptr<platform::EventTap> pointerTapPort;
+};
+
+}  // namespace quorvel::Scribe

@@ -1,0 +1,43 @@
+#include "dictation/scribe.h"
+
+#include <memory>
+
+#include "dictation/commands.h"
+#include "dictation/event_channel.h"
+#include "dictation/key_tap.h"
+#include "dictation/parent_watch.h"
+
+namespace quorvel::Scribe {
+
+int run(platform::Platform& p, const Environment& env) {
+  p.accessibility.setMessagingTimeout(0.25f);
+  // Owned here for the life of the process; the reader thread and the timers
+  // use them until it exits.
+  auto channel = std::make_shared<EventChannel>(p);
+  auto tap = std::make_shared<KeyTap>(p, *channel);
+  auto reader = std::make_shared<CommandReader>(p, *channel, *tap);
+
+  if (!tap->installTap()) {
+    channel->send("permission_missing", {{"permission", "accessibility"}});
+    auto retry = std::make_shared<platform::RunLoop::TimerId>(0);
+    *retry = p.runLoop.addRepeatingTimer(1.0, [&p, tap, retry] {
+      if (tap->installTap()) p.runLoop.cancelTimer(*retry);
+    });
+  }
+
+  platform::Pid startParent = p.process.parentProcessId();
+  std::optional<platform::Pid> announcedParent;
+  if (auto found = env.find("TARVO_PARENT_PID"); found != env.end()) announcedParent = parseParentPid(found->second);
+  p.runLoop.addRepeatingTimer(0.5, [&p, channel, startParent, announcedParent] {
+    bool announcedGone = announcedParent && p.process.probe(*announcedParent) == platform::ProcessProbe::NoSuchProcess;
+    bool startGone = p.process.parentProcessId() != startParent;
+    if (announcedGone || startGone) channel->exitCleanly();
+  });
+
+  p.runLoop.detachThread([reader] { reader->readCommands(); });
+  p.runLoop.run();
+  channel->exitCleanly();
+  return 0;
+}
+
+}  // namespace quorvel::Scribe
