@@ -245,6 +245,7 @@ def scenario_list_and_dump(args, server):
     `dump` writes its nodes with classes and identifiers."""
     browser = Browser(server.url("meet.html?go=now"))
     try:
+        browser.settle()
         deadline = time.monotonic() + 30
         dump = []
         while time.monotonic() < deadline:

@@ -44,6 +44,7 @@ std::map<std::pair<int, std::string>, std::string> ObserverRun::finalWrites() co
   std::map<std::pair<int, std::string>, std::string> last;
   for (const auto& line : readFileLines(journal_)) {
     auto entry = nlohmann::json::parse(line);
+    if (!entry.contains("attribute")) continue;
     last[{entry["pid"].get<int>(), entry["attribute"].get<std::string>()}] = entry["value"].dump();
   }
   return last;
@@ -58,6 +59,8 @@ void ObserverRun::expectRestored(const std::map<int, bool>& prior) const {
     EXPECT_EQ(enhancedUi, enhanced ? "true" : "false") << pid;
   }
 }
+
+std::vector<std::string> ObserverRun::journal() const { return readFileLines(journal_); }
 
 std::string readFile(const std::string& path) {
   std::ifstream file(path);

@@ -26,6 +26,8 @@ class ObserverRun {
   bool waitFor(const std::string& line, double timeout = 5);
   /// The last value written per (pid, attribute), from the journal.
   std::map<std::pair<int, std::string>, std::string> finalWrites() const;
+  /// The journal's lines: attribute writes and posted keys.
+  std::vector<std::string> journal() const;
   /// Every application named got "AXManualAccessibility" false and its prior
   /// "AXEnhancedUserInterface" back.
   void expectRestored(const std::map<int, bool>& prior) const;

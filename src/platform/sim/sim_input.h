@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   bool refuseKeyboardTap = false;
   bool refusePointerTap = false;
   bool eventSourceFails = false;
+  /// Told of every event posted (the binary's journal).
+  std::function<void(const PostedKey&)> onPost;
   std::set<int> failingPosts;  // attempts (0 = the first) whose event cannot be created
   int postAttempts = 0;
   std::set<std::int64_t> keysDown;

@@ -39,6 +39,10 @@ class BinarySimPlatform : public platform::PlatformInstance {
                                {"accepted", entry.accepted}};
         platform::linuxdesktop::writeAll(journalFd_, line.dump() + "\n");
       };
+      world->keyboard.onPost = [this](const PostedKey& key) {
+        nlohmann::json line = {{"posted", key.keycode}, {"down", key.down}, {"flags", key.flags}, {"marker", key.marker}};
+        platform::linuxdesktop::writeAll(journalFd_, line.dump() + "\n");
+      };
     }
     scheduleTimeline(*world, process, runLoop, [this](const std::string& problem) {
       streams.writeErr("quorvel sim: " + problem + "\n");

@@ -1,0 +1,166 @@
+// `quorvel --scribe` over real pipes, on described desktops.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/observer_run.h"
+
+namespace quorvel::testing {
+namespace {
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+const std::string kDesktop = readFile(QUORVEL_SOURCE_DIR "/examples/scribe-demo.json");
+
+/// Sends lines and reads one reply per line that gets one.
+struct Helper {
+  explicit Helper(const std::string& description = kDesktop, std::map<std::string, std::string> env = {})
+      : run(description, {"--scribe"}, std::move(env)) {}
+  json next(double timeout = 5) {
+    auto line = run.process->readLine(timeout);
+    if (!line) return json();
+    return json::parse(*line);
+  }
+  json ask(const std::string& command) {
+    run.process->write(command + "\n");
+    return next();
+  }
+  ObserverRun run;
+};
+
+json error(const char* code, const char* message) {
+  return {{"event", "error"}, {"code", code}, {"message", message}};
+}
+
+TEST(ScribeProtocol, ReadyThenEveryCommandAnsweredInOrder) {
+  Helper h;
+  EXPECT_EQ(h.next(), (json{{"event", "ready"}, {"platform", "sim"}}));
+  for (const char* bad : {"", "not json", "[1, 2]", "{}", R"({"id": 1})", R"({"cmd": 3})", "\"snapshot\""}) {
+    EXPECT_EQ(h.ask(bad), error("invalid_command", "unreadable command")) << bad;
+  }
+  EXPECT_EQ(h.ask(R"({"cmd": "Snapshot"})"), error("unknown_command", "unknown command"));
+  EXPECT_EQ(h.ask(R"({"cmd": "paste_chord"})"), error("target_lost", "the dictation target is no longer in front"));
+  EXPECT_EQ(h.ask(R"({"cmd": "snapshot", "id": {"session": [1, "two"]}})"),
+            (json{{"event", "snapshot"}, {"id", {{"session", {1, "two"}}}}, {"text_field", true}, {"app", "Notes"}}));
+  EXPECT_EQ(h.ask(R"({"cmd": "snapshot"})")["id"], json(nullptr));
+  EXPECT_EQ(h.ask(R"({"cmd": "set_clipboard", "text": ""})"), (json{{"event", "clipboard_set"}}));
+  for (const char* bad : {R"({"cmd": "set_clipboard"})", R"({"cmd": "set_clipboard", "text": null})",
+                          R"({"cmd": "set_clipboard", "text": 5})"}) {
+    EXPECT_EQ(h.ask(bad), error("clipboard_failed", "no text to write")) << bad;
+  }
+  // Commands without a reply: the next reply belongs to the next command.
+  h.run.process->write(R"({"cmd": "arm_escape"})" "\n" R"({"cmd": "set_trigger", "key": "F5"})" "\n"
+                       R"({"cmd": "set_trigger"})" "\n");
+  EXPECT_EQ(h.ask(R"({"cmd": "paste_chord", "submit": "yes"})"), (json{{"event", "chord_sent"}}));
+  h.run.process->write(R"({"cmd": "shutdown"})" "\n" R"({"cmd": "snapshot"})" "\n");
+  EXPECT_EQ(h.run.process->readAllLines(3), Lines{}) << "nothing after shutdown";
+  EXPECT_EQ(h.run.process->wait(3), 0);
+}
+
+TEST(ScribeProtocol, PastingPostsTheChordWithTheMarkerAndReleasesEverything) {
+  Helper h;
+  h.next();
+  h.ask(R"({"cmd": "snapshot"})");
+  h.ask(R"({"cmd": "set_clipboard", "text": "milk and eggs"})");
+  EXPECT_EQ(h.ask(R"({"cmd": "paste_chord", "submit": true})"), (json{{"event", "chord_sent"}}));
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+  Lines posted;
+  for (const auto& line : h.run.journal()) {
+    json entry = json::parse(line);
+    if (!entry.contains("posted")) continue;
+    EXPECT_NE(entry["marker"], 0);
+    posted.push_back(std::to_string(entry["posted"].get<int>()) + (entry["down"].get<bool>() ? "+" : "-"));
+  }
+  EXPECT_EQ(posted, (Lines{"55+", "9+", "9-", "55-", "36+", "36-"}));
+  std::string stderrText = h.run.process->readStderr(1);
+  EXPECT_EQ(stderrText.find("milk"), std::string::npos) << "dictated text never in diagnostics";
+}
+
+TEST(ScribeProtocol, PasteChordBeforeAnySnapshotPostsNothing) {
+  Helper h;
+  h.next();
+  EXPECT_EQ(h.ask(R"({"cmd": "paste_chord"})"), error("target_lost", "the dictation target is no longer in front"));
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+  for (const auto& line : h.run.journal()) EXPECT_FALSE(json::parse(line).contains("posted")) << line;
+}
+
+TEST(ScribeProcess, EndOfInputEndsWithStatus0) {
+  Helper h;
+  h.next();
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+}
+
+TEST(ScribeProcess, PermissionMissingOnceThenReadyWhenGranted) {
+  json description = json::parse(kDesktop);
+  description["trusted"] = false;
+  description["timeline"] = json::parse(R"([{"at": 2.2, "trusted": true}])");
+  Helper h(description.dump());
+  EXPECT_EQ(h.next(), (json{{"event", "permission_missing"}, {"permission", "accessibility"}}));
+  // Commands are served while permission is missing.
+  EXPECT_EQ(h.ask(R"({"cmd": "snapshot", "id": 7})")["id"], 7);
+  EXPECT_EQ(h.next(4), (json{{"event", "ready"}, {"platform", "sim"}}));
+  EXPECT_GT(h.run.elapsed(), 2.2);
+  EXPECT_LT(h.run.elapsed(), 4.0) << "retried every second";
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->readAllLines(3), Lines{});
+  EXPECT_EQ(h.run.process->wait(3), 0);
+}
+
+TEST(ScribeProcess, TheAnnouncedParentKilledEndsIt) {
+  pid_t parent = fork();
+  if (parent == 0) {
+    pause();
+    _exit(0);
+  }
+  Helper h(kDesktop, {{"TARVO_PARENT_PID", "+" + std::to_string(parent)}});
+  h.next();
+  EXPECT_EQ(h.run.process->wait(1.0), std::nullopt) << "alive while the announced parent lives";
+  kill(parent, SIGKILL);
+  waitpid(parent, nullptr, 0);
+  auto killed = std::chrono::steady_clock::now();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count(), 1.0);
+}
+
+TEST(ScribeProcess, AMalformedParentPidAnnouncesNothing) {
+  for (const char* value : {"12a", "", "-", "99999999999"}) {
+    Helper h(kDesktop, {{"TARVO_PARENT_PID", value}});
+    h.next();
+    EXPECT_EQ(h.run.process->wait(0.8), std::nullopt) << value;
+  }
+}
+
+TEST(ScribeProcess, KeyEventsAndRepliesAreWholeLines) {
+  json description = json::parse(kDesktop);
+  json steps = json::array();
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back({{"at", 0.5 + i * 0.01}, {"key", i % 2 ? "up" : "down"}, {"keycode", 0}});
+  }
+  description["timeline"] = steps;
+  Helper h(description.dump());
+  h.next();
+  for (int i = 0; i < 30; ++i) h.run.process->write(R"({"cmd": "snapshot"})" "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  h.run.process->closeStdin();
+  Lines lines = h.run.process->readAllLines(3);
+  int keys = 0, snapshots = 0;
+  for (const auto& line : lines) {
+    json event = json::parse(line);  // every line is one whole event
+    keys += event["event"] == "key";
+    snapshots += event["event"] == "snapshot";
+  }
+  EXPECT_EQ(keys, 40);
+  EXPECT_EQ(snapshots, 30);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
