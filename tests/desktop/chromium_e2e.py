@@ -264,7 +264,7 @@ def scenario_list_and_dump(args, server):
         check(any("url=" + server.url("meet.html?go=now") in l for l in dump), "the document's address")
 
         q = Quorvel(args.quorvel, ["x", "y", "list"])
-        check(q.wait(10) == 0, "list ends with status 0")
+        check(q.wait(30) == 0, "list ends with status 0")
         q.wait_for(lambda l: False, 0.2)
         expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
         check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),

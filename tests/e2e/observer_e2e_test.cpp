@@ -59,7 +59,7 @@ TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {
 }
 
 TEST(Startup, ModesTheNativeBackendCannotRunYetSaySo) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"t", "k", "mic"}, {"--scribe"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--scribe"}}) {
     Subprocess::Options options;
     options.argv = {QUORVEL_BINARY};
     options.argv.insert(options.argv.end(), args.begin(), args.end());

@@ -434,7 +434,12 @@ AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> h
       switch_([this] { return status_.isEnabled(); }, [this](bool on) { return status_.setEnabled(on); }) {}
 
 bool AtspiAccessibility::ready() {
-  if (initResult_ < 0) initResult_ = atspi_init();
+  if (initResult_ < 0) {
+    initResult_ = atspi_init();
+    // Until the messaging timeout is set, requests must not block for
+    // libatspi's default of 25 s either.
+    if (initResult_ == 0 || initResult_ == 1) atspi_set_timeout(1000, -1);
+  }
   return initResult_ == 0 || initResult_ == 1;
 }
 
@@ -469,7 +474,9 @@ Element AtspiAccessibility::applicationElement(Pid pid) {
 
 void AtspiAccessibility::setMessagingTimeout(float seconds) {
   if (!ready()) return;
-  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), 15000);
+  // No grace period for applications that have just started: a browser busy
+  // building its tree must not hold a request for longer than the timeout.
+  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), -1);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
