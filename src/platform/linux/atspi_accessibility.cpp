@@ -436,9 +436,6 @@ AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> h
 bool AtspiAccessibility::ready() {
   if (initResult_ < 0) {
     initResult_ = atspi_init();
-    // Until the messaging timeout is set, requests must not block for
-    // libatspi's default of 25 s either.
-    if (initResult_ == 0 || initResult_ == 1) atspi_set_timeout(1000, -1);
   }
   return initResult_ == 0 || initResult_ == 1;
 }
@@ -474,9 +471,10 @@ Element AtspiAccessibility::applicationElement(Pid pid) {
 
 void AtspiAccessibility::setMessagingTimeout(float seconds) {
   if (!ready()) return;
-  // No grace period for applications that have just started: a browser busy
-  // building its tree must not hold a request for longer than the timeout.
-  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), -1);
+  // Applications get libatspi's grace period after they start: a browser that
+  // has just been switched on is busy building its tree, and failing every
+  // request of a walk after the timeout would cost far more.
+  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), 15000);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
