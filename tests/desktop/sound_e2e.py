@@ -81,13 +81,16 @@ def scenario_recorders(args):
         check(q.poll() == [], "nothing capturing: END only")
         mic = recorder("mic")
         monitor = recorder("spk.monitor")
+        corked = subprocess.Popen([args.corked_recorder, "mic"]) if args.corked_recorder else None
         time.sleep(0.5)
         lines = q.fresh_poll()
         expected = "MIC\t%d\t\t/usr/bin/pacat\tparecord" % mic.pid
-        check(lines == [expected], "the microphone recorder, not the monitor one: %r" % lines)
+        check(lines == [expected], "the microphone recorder, not the monitor or corked one: %r" % lines)
         mic.kill(); mic.wait()
-        check(q.fresh_poll() == [], "the monitor recorder alone is not listed")
+        check(q.fresh_poll() == [], "the monitor and corked recorders alone are not listed")
         monitor.kill(); monitor.wait()
+        if corked:
+            corked.kill(); corked.wait()
         subprocess.check_call(shlex.split(os.environ["QUORVEL_SOUND_RESTART"]))
         again = recorder("mic")
         time.sleep(0.5)
@@ -122,6 +125,7 @@ def scenario_kernel_fallback(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
+    parser.add_argument("--corked-recorder", default="")
     args = parser.parse_args()
     args.quorvel = os.path.abspath(args.quorvel)
     failed = 0
