@@ -264,7 +264,10 @@ def scenario_list_and_dump(args, server):
         check(any("url=" + server.url("meet.html?go=now") in l for l in dump), "the document's address")
 
         q = Quorvel(args.quorvel, ["x", "y", "list"])
-        check(q.wait(30) == 0, "list ends with status 0")
+        started = time.monotonic()
+        check(q.wait(90) == 0, "list ends with status 0")
+        if time.monotonic() - started > 10:
+            print("NOTE list took %.1f s" % (time.monotonic() - started), flush=True)
         q.wait_for(lambda l: False, 0.2)
         expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
         check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),

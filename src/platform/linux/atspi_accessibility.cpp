@@ -12,6 +12,9 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
+gint timeoutMs = 1000;              // the messaging timeout
+constexpr gint startupGraceMs = 15000;  // libatspi's grace for applications that just started
+
 /// Collects a GError and frees it.
 class ErrorSink {
  public:
@@ -188,6 +191,12 @@ std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window
 /// The web document shown in a window: found afresh each time, since an old
 /// document keeps answering with its old address after a navigation.
 std::optional<std::string> windowDocument(AtspiAccessible* window) {
+  // A search in a browser that has just started may otherwise wait out
+  // libatspi's 25 s start-up grace; here the plain timeout applies.
+  atspi_set_timeout(timeoutMs, -1);
+  struct RestoreGrace {
+    ~RestoreGrace() { atspi_set_timeout(timeoutMs, startupGraceMs); }
+  } restoreGrace;
   if (std::optional<AtspiAccessible*> document = findDocumentByCollection(window)) {
     if (!*document) return std::nullopt;
     std::optional<std::string> uri = documentUri(*document);
@@ -474,7 +483,8 @@ void AtspiAccessibility::setMessagingTimeout(float seconds) {
   // Applications get libatspi's grace period after they start: a browser that
   // has just been switched on is busy building its tree, and failing every
   // request of a walk after the timeout would cost far more.
-  atspi_set_timeout(static_cast<gint>(std::lround(seconds * 1000)), 15000);
+  timeoutMs = static_cast<gint>(std::lround(seconds * 1000));
+  atspi_set_timeout(timeoutMs, startupGraceMs);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
