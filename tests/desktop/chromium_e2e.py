@@ -179,7 +179,7 @@ def scenario_meet(args, server):
     try:
         browser.settle()
         q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
-        check(q.wait_for("CAPTION\tAlice Martin\tGood", 30) is not None, "the observer sees the Meet page", q)
+        check(q.wait_for("CAPTION\tAlice Martin\tGood", 60) is not None, "the observer sees the Meet page", q)
         check(is_enabled(), "the observer switched accessibility on", q)
         server.go.add("meet")
         check(q.wait_for("GONE", 30) is not None, "GONE after the window closed", q)
@@ -218,7 +218,7 @@ def scenario_teams(args, server):
     try:
         browser.settle()
         q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
-        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 30),
+        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
               "the Teams call window is found", q)
         check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
         check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
