@@ -30,13 +30,25 @@ bool CommandReader::handleLine(const std::string& line) {
   const std::string cmd = command["cmd"].get<std::string>();
   KeyTap& tap = tap_;
   if (cmd == "arm_escape") {
-    onMain([&tap] { tap.escapeArmed = true; });
+    onMain([&tap] {
+      tap.escapeArmed = true;
+      tap.announceRemovableKeys();
+    });
   } else if (cmd == "disarm_escape") {
-    onMain([&tap] { tap.escapeArmed = false; });
+    onMain([&tap] {
+      tap.escapeArmed = false;
+      tap.announceRemovableKeys();
+    });
   } else if (cmd == "arm_enter") {
-    onMain([&tap] { tap.enterArmed = true; });
+    onMain([&tap] {
+      tap.enterArmed = true;
+      tap.announceRemovableKeys();
+    });
   } else if (cmd == "disarm_enter") {
-    onMain([&tap] { tap.enterArmed = false; });
+    onMain([&tap] {
+      tap.enterArmed = false;
+      tap.announceRemovableKeys();
+    });
   } else if (cmd == "set_trigger") {
     std::optional<std::string> key;
     if (command.contains("key") && command["key"].is_string()) key = command["key"].get<std::string>();

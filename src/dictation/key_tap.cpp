@@ -18,6 +18,8 @@ bool KeyTap::installTap() {
   }
   keyboardTap->enable();
   tapPort = std::move(keyboardTap);
+  announced.clear();
+  announceRemovableKeys();
   auto pointerTap = platform_.keyboard.createPointerTap([this](const TapEvent& e) { handlePointer(e); });
   if (!pointerTap) {
     channel_.log("pointer CGEventTapCreate failed");
@@ -155,19 +157,32 @@ bool KeyTap::onKey(std::int64_t keycode, bool down, bool repeated) {
   } else if (othersHeld() != othersBefore) {
     sendKey("other", !othersBefore);
   }
+  announceRemovableKeys();
   return keySwallow || triggerSwallow;
 }
 
 void KeyTap::setTrigger(const std::optional<std::string>& name) {
   triggerSwallowed = false;
+  trigger.reset();
   if (name) {
     if (auto keycode = triggerKeycode(*name)) {
       trigger = Trigger{*keycode, *name};
-      return;
+    } else if (!isKeyName(*name)) {
+      channel_.log("unknown trigger " + *name);
     }
-    if (!isKeyName(*name)) channel_.log("unknown trigger " + *name);
   }
-  trigger.reset();
+  announceRemovableKeys();
+}
+
+void KeyTap::announceRemovableKeys() {
+  std::set<std::int64_t> keys(swallowed.begin(), swallowed.end());
+  if (trigger) keys.insert(trigger->keycode);
+  if (escapeArmed) keys.insert(KeyCode::Escape);
+  if (enterArmed) keys.insert({KeyCode::Return, KeyCode::KeypadEnter});
+  std::vector<std::int64_t> now(keys.begin(), keys.end());
+  if (!tapPort || now == announced) return;
+  announced = now;
+  tapPort->setRemovableKeys(announced);
 }
 
 }  // namespace quorvel::Scribe

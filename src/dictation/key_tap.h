@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dictation/event_channel.h"
 #include "platform/platform.h"
@@ -28,6 +29,9 @@ class KeyTap {
   /// True when the key event is to be removed from the stream.
   bool onKey(std::int64_t keycode, bool down, bool repeated);
   void setTrigger(const std::optional<std::string>& name);
+  /// Tells the keyboard tap which keys may be removed now: the trigger, the
+  /// armed keys and any removed key still down.
+  void announceRemovableKeys();
 
   std::optional<std::string> keyName(std::int64_t keycode) const;
   bool othersHeld() const;
@@ -52,6 +56,7 @@ class KeyTap {
   bool triggerSwallowed = false;
   std::unique_ptr<platform::EventTap> tapPort;
   std::unique_ptr<platform::EventTap> pointerTapPort;
+  std::vector<std::int64_t> announced;
 };
 
 }  // namespace quorvel::Scribe

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -40,6 +41,10 @@ class EventTap {
  public:
   virtual ~EventTap() = default;
   virtual void enable() = 0;
+  /// The keys the callback may remove from now on. A platform that can
+  /// remove only keys it intercepts in advance intercepts just these; one
+  /// that sees every event first needs no notice.
+  virtual void setRemovableKeys(const std::vector<std::int64_t>& /*keycodes*/) {}
 };
 
 /// Returns true to pass the event on, false to remove it from the stream.

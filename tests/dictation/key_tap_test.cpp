@@ -130,17 +130,47 @@ TEST(KeyTap, ScriptedTable) {
     if (c.trigger) k.tap.setTrigger(std::string(c.trigger));
     k.tap.escapeArmed = c.escapeArmed;
     k.tap.enterArmed = c.enterArmed;
+    k.tap.announceRemovableKeys();
     EXPECT_EQ(k.play(c.script), c.passes) << c.name;
     EXPECT_EQ(k.events(), c.events) << c.name;
+    EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty()) << c.name;
   }
+}
+
+TEST(KeyTap, RemovableKeysFollowTriggerArmingAndKeysStillDown) {
+  KeyScript k;
+  auto removable = [&k] {
+    const auto& keys = k.sim->world->keyboard.removableKeys;
+    return std::vector<std::int64_t>(keys.begin(), keys.end());
+  };
+  using Keys = std::vector<std::int64_t>;
+  EXPECT_EQ(removable(), Keys{});
+  k.tap.setTrigger(std::string("F5"));
+  EXPECT_EQ(removable(), Keys{96});
+  k.tap.escapeArmed = true;
+  k.tap.announceRemovableKeys();
+  EXPECT_EQ(removable(), (Keys{53, 96}));
+  EXPECT_EQ(k.play("down 53"), "drop");
+  k.tap.escapeArmed = false;
+  k.tap.announceRemovableKeys();
+  EXPECT_EQ(removable(), (Keys{53, 96})) << "a removed press keeps its release removable";
+  EXPECT_EQ(k.play("up 53"), "drop");
+  EXPECT_EQ(removable(), Keys{96});
+  k.tap.enterArmed = true;
+  k.tap.setTrigger(std::nullopt);
+  EXPECT_EQ(removable(), (Keys{36, 76}));
+  EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty());
 }
 
 TEST(KeyTap, APressThatBeganSwallowedStaysSwallowedAfterDisarming) {
   KeyScript k;
   k.tap.escapeArmed = true;
+  k.tap.announceRemovableKeys();
   EXPECT_EQ(k.play("down 53"), "drop");
   k.tap.escapeArmed = false;
+  k.tap.announceRemovableKeys();
   EXPECT_EQ(k.play("repeat 53 up 53 down 53"), "drop drop pass");
+  EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty());
 }
 
 TEST(KeyTap, SetTriggerKnowsItsTables) {

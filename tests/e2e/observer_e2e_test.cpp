@@ -58,17 +58,22 @@ TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {
   EXPECT_NE(p.readStderr(1).find("switch accessibility on"), std::string::npos);
 }
 
-TEST(Startup, ModesTheNativeBackendCannotRunYetSaySo) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--scribe"}}) {
-    Subprocess::Options options;
-    options.argv = {QUORVEL_BINARY};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.env = {{"QUORVEL_PLATFORM", "native"}};
-    Subprocess p(options);
-    EXPECT_EQ(p.wait(5), 1);
-    EXPECT_NE(p.readStderr(1).find("no Linux"), std::string::npos);
-    EXPECT_TRUE(p.readAllLines(1).empty()) << "nothing pretends on standard output";
-  }
+TEST(Startup, NativeScribeWithoutADisplayAsksForPermissionAndKeepsServing) {
+  // No X server and no accessibility bus: the helper says what is missing,
+  // answers commands all the same and ends cleanly on "shutdown".
+  Subprocess::Options options;
+  options.argv = {QUORVEL_BINARY, "--scribe"};
+  options.env = {{"QUORVEL_PLATFORM", "native"}, {"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+                 {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent"}};
+  Subprocess p(options);
+  auto first = p.readLine(10);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(nlohmann::json::parse(*first), nlohmann::json::parse(R"({"event":"permission_missing","permission":"accessibility"})"));
+  p.write("{\"cmd\":\"paste_chord\"}\n{\"cmd\":\"shutdown\"}\n");
+  auto reply = p.readLine(10);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(nlohmann::json::parse(*reply)["code"], "target_lost");
+  EXPECT_EQ(p.wait(10), 0);
 }
 
 TEST(Startup, AnUnknownPlatformIsRefused) {

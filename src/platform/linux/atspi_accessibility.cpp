@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_error.h"
+#include "platform/linux/atspi_focus.h"
 #include "platform/linux/atspi_roles.h"
 #include "text/unicode_text.h"
 
@@ -14,24 +16,6 @@ namespace {
 
 gint timeoutMs = 1000;              // the messaging timeout
 constexpr gint startupGraceMs = 15000;  // libatspi's grace for applications that just started
-
-/// Collects a GError and frees it.
-class ErrorSink {
- public:
-  ~ErrorSink() { clear(); }
-  GError** out() {
-    clear();
-    return &error_;
-  }
-  bool failed() const { return error_ != nullptr; }
-
- private:
-  void clear() {
-    if (error_) g_error_free(error_);
-    error_ = nullptr;
-  }
-  GError* error_ = nullptr;
-};
 
 std::optional<std::string> takeString(gchar* text, const ErrorSink& sink) {
   if (sink.failed() || !text) {
@@ -501,9 +485,23 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
       return readAccessible(e->accessible(), attribute, switch_);
+    case AtspiElement::Kind::SystemWide:
+      if (attribute == "AXFocusedUIElement") return focusedElement();
+      return std::nullopt;
     default:
       return std::nullopt;
   }
+}
+
+std::optional<AttributeValue> AtspiAccessibility::focusedElement() {
+  std::optional<Pid> pid = frontmostPid_ ? frontmostPid_() : std::nullopt;
+  if (!pid || !ready()) return std::nullopt;
+  AtspiAccessible* app = findApplication(*pid);
+  if (!app) return std::nullopt;
+  AtspiAccessible* focused = focusedAccessible(app);
+  g_object_unref(app);
+  if (!focused) return std::nullopt;
+  return AttributeValue(AtspiElement::adopt(focused, pid));
 }
 
 bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_view attribute,

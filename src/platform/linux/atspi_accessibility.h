@@ -31,12 +31,17 @@ class AtspiAccessibility : public Accessibility {
 
   /// Connects to the accessibility bus once; false when none answers.
   bool ready();
+  /// Where the session-wide focus lives: the process of the active window.
+  void setFrontmostPid(std::function<std::optional<Pid>()> frontmostPid) { frontmostPid_ = std::move(frontmostPid); }
 
   /// Attribute reads made (for cost figures).
   std::uint64_t reads = 0;
 
  private:
+  std::optional<AttributeValue> focusedElement();
+
   std::function<void(const std::string&)> hint_;
+  std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
   A11yStatus status_;
   AccessibilitySwitch switch_;

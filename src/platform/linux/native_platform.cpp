@@ -1,6 +1,6 @@
 // The native backend on Linux: accessibility through AT-SPI2, capture
-// streams from the sound server (libpulse), GLib's main loop, POSIX process
-// facilities.
+// streams from the sound server (libpulse), keyboard, clipboard and windows
+// through X11, GLib's main loop, POSIX process facilities.
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_workspace.h"
@@ -9,7 +9,10 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/pulse_audio.h"
 #include "platform/linux/posix_process.h"
-#include "platform/linux/unavailable.h"
+#include "platform/linux/main_thread_accessibility.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_desktop.h"
+#include "platform/linux/x11_keyboard.h"
 #include "platform/platform_factory.h"
 
 namespace quorvel::platform {
@@ -18,28 +21,33 @@ namespace {
 class LinuxPlatform : public PlatformInstance {
  public:
   explicit LinuxPlatform(std::string asoundRoot)
-      : accessibility([this](const std::string& hint) { streams.writeErr("quorvel: " + hint + "\n"); }),
-        desktop(accessibility),
+      : atspi([this](const std::string& hint) { say(hint); }),
+        accessibility(atspi, runLoop),
+        desktop(atspi),
         audio(std::move(asoundRoot)),
-        workspace(desktop, audio),
-        platform_{accessibility, workspace, audio, input, input, input, process, runLoop, streams, "linux"} {}
+        workspace(desktop, audio, windows),
+        keyboard(runLoop, [this](const std::string& message) { say(message); }),
+        platform_{accessibility, workspace, audio, keyboard, keyboard, clipboard, process, runLoop, streams, "linux"} {
+    atspi.setFrontmostPid([this] { return windows.activePid(); });
+  }
 
   Platform& platform() override { return platform_; }
 
-  std::string unsupportedMode(std::string_view mode) override {
-    if (mode == "--scribe") return "the dictation helper has no Linux keyboard backend yet";
-    return {};
-  }
 
  private:
+  void say(const std::string& line) { streams.writeErr("quorvel: " + line + "\n"); }
+
   linuxdesktop::FdStreams streams;
   linuxdesktop::GlibRunLoop runLoop;
   linuxdesktop::PosixProcess process;
-  linuxdesktop::AtspiAccessibility accessibility;
+  linuxdesktop::AtspiAccessibility atspi;
+  linuxdesktop::MainThreadAccessibility accessibility;
   linuxdesktop::AtspiWorkspace desktop;
   linuxdesktop::PulseAudioObjects audio;
+  linuxdesktop::X11Desktop windows;
   linuxdesktop::LinuxWorkspace workspace;
-  linuxdesktop::UnavailableInput input;
+  linuxdesktop::X11Keyboard keyboard;
+  linuxdesktop::X11Clipboard clipboard;
   Platform platform_;
 };
 

@@ -5,11 +5,16 @@ namespace {
 
 class SimTap : public platform::EventTap {
  public:
-  explicit SimTap(int& enables) : enables_(enables) {}
+  explicit SimTap(int& enables, std::set<std::int64_t>* removable = nullptr)
+      : enables_(enables), removable_(removable) {}
   void enable() override { ++enables_; }
+  void setRemovableKeys(const std::vector<std::int64_t>& keycodes) override {
+    if (removable_) *removable_ = std::set<std::int64_t>(keycodes.begin(), keycodes.end());
+  }
 
  private:
   int& enables_;
+  std::set<std::int64_t>* removable_;
 };
 
 class SimEventSource : public platform::KeyEventSource {
@@ -52,7 +57,7 @@ std::map<std::int64_t, std::u16string> SimKeyboard::dvorakLayout() { return layo
 std::unique_ptr<platform::EventTap> SimKeyboard::createKeyboardTap(platform::KeyTapCallback callback) {
   if (refuseKeyboardTap) return nullptr;
   keyTap_ = std::move(callback);
-  return std::make_unique<SimTap>(tapEnables);
+  return std::make_unique<SimTap>(tapEnables, &removableKeys);
 }
 
 std::unique_ptr<platform::EventTap> SimKeyboard::createPointerTap(platform::PointerTapCallback callback) {
@@ -73,7 +78,10 @@ std::optional<std::u16string> SimKeyboard::translateWithCommand(std::int64_t key
 }
 
 bool SimKeyboard::deliverKey(const platform::TapEvent& event) {
-  return keyTap_ ? keyTap_(event) : true;
+  std::set<std::int64_t> announced = removableKeys;
+  bool passed = keyTap_ ? keyTap_(event) : true;
+  if (!passed && !announced.count(event.keycode)) unannouncedRemovals.push_back(event.keycode);
+  return passed;
 }
 
 void SimKeyboard::deliverPointer(const platform::TapEvent& event) {

@@ -56,6 +56,10 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   static std::map<std::int64_t, std::u16string> usLayout();
   static std::map<std::int64_t, std::u16string> dvorakLayout();
   int tapEnables = 0;
+  /// The keys the tap said it may remove; a platform that intercepts keys in
+  /// advance could remove no others, so removing any other is recorded.
+  std::set<std::int64_t> removableKeys;
+  std::vector<std::int64_t> unannouncedRemovals;
 
  private:
   platform::KeyTapCallback keyTap_;

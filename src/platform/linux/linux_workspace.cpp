@@ -1,0 +1,37 @@
+#include "platform/linux/linux_workspace.h"
+
+#include <fstream>
+#include <string>
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+/// The kernel's short name of a process, for windows of programs that are
+/// not on the accessibility desktop; no value once the process is gone.
+std::optional<std::string> commandName(Pid pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!comm || !std::getline(comm, name) || name.empty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+std::optional<RunningApplication> LinuxWorkspace::applicationWithPid(Pid pid) {
+  if (auto known = sound_.applicationWithPid(pid)) return known;
+  return desktop_.applicationWithPid(pid);
+}
+
+std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() {
+  std::optional<Pid> pid = windows_.activePid();
+  if (!pid) return std::nullopt;
+  if (auto application = desktop_.applicationWithPid(*pid)) return application;
+  auto name = commandName(*pid);
+  if (!name) return std::nullopt;
+  RunningApplication application;
+  application.processIdentifier = *pid;
+  application.localizedName = name;
+  return application;
+}
+
+}  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/run_loop.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+/// Serves every accessibility call on the main thread: libatspi is not safe
+/// to call from two threads, and the dictation helper asks from its command
+/// reader while the main loop dispatches accessibility events.
+class MainThreadAccessibility : public Accessibility {
+ public:
+  MainThreadAccessibility(Accessibility& inner, RunLoop& loop) : inner_(inner), loop_(loop) {}
+
+  bool isProcessTrusted() override {
+    return runOnMain<bool>(loop_, [this] { return inner_.isProcessTrusted(); });
+  }
+  Element systemWideElement() override {
+    return runOnMain<Element>(loop_, [this] { return inner_.systemWideElement(); });
+  }
+  Element applicationElement(Pid pid) override {
+    return runOnMain<Element>(loop_, [this, pid] { return inner_.applicationElement(pid); });
+  }
+  void setMessagingTimeout(float seconds) override {
+    runOnMain<bool>(loop_, [this, seconds] {
+      inner_.setMessagingTimeout(seconds);
+      return true;
+    });
+  }
+  std::optional<AttributeValue> copyAttributeValue(const Element& element, std::string_view attribute) override {
+    if (loop_.isMainThread()) return inner_.copyAttributeValue(element, attribute);  // the observer's hot path
+    return runOnMain<std::optional<AttributeValue>>(
+        loop_, [&, this] { return inner_.copyAttributeValue(element, attribute); });
+  }
+  bool setAttributeValue(const Element& element, std::string_view attribute, const AttributeValue& value) override {
+    return runOnMain<bool>(loop_, [&, this] { return inner_.setAttributeValue(element, attribute, value); });
+  }
+  std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override {
+    return runOnMain<std::optional<bool>>(loop_, [&, this] { return inner_.isAttributeSettable(element, attribute); });
+  }
+  std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override {
+    return runOnMain<std::unique_ptr<NotificationObserver>>(
+        loop_, [&, this] { return inner_.createObserver(pid, std::move(callback)); });
+  }
+
+ private:
+  Accessibility& inner_;
+  RunLoop& loop_;
+};
+
+}  // namespace quorvel::platform::linuxdesktop

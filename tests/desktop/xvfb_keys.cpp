@@ -1,0 +1,72 @@
+// Types like a user at the keyboard of an Xvfb server: events enter through
+// the "Xvfb keyboard" device, not the XTEST device that the program under
+// test posts through, so it cannot mistake them for its own.
+//
+//   xvfb_keys press KEYSYM | release KEYSYM | tap KEYSYM...   (e.g. F8, Escape, a)
+//   xvfb_keys held            prints the names of the keys the server has down
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+XDevice* openKeyboard(Display* display) {
+  int count = 0;
+  XDeviceInfo* devices = XListInputDevices(display, &count);
+  XID id = 0;
+  for (int i = 0; i < count; ++i) {
+    if (std::strcmp(devices[i].name, "Xvfb keyboard") == 0) id = devices[i].id;
+  }
+  XFreeDeviceList(devices);
+  return id ? XOpenDevice(display, id) : nullptr;
+}
+
+KeyCode keycodeOf(Display* display, const char* name) {
+  KeySym symbol = XStringToKeysym(name);
+  return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display || argc < 2) {
+    std::fprintf(stderr, "usage: xvfb_keys press|release|tap KEYSYM... | held\n");
+    return 2;
+  }
+  std::string command = argv[1];
+  if (command == "held") {
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code) {
+      if ((keys[code / 8] >> (code % 8)) & 1) {
+        const char* name = XKeysymToString(XkbKeycodeToKeysym(display, code, 0, 0));
+        std::printf("%s\n", name ? name : std::to_string(code).c_str());
+      }
+    }
+    return 0;
+  }
+  XDevice* keyboard = openKeyboard(display);
+  if (!keyboard) {
+    std::fprintf(stderr, "xvfb_keys: no \"Xvfb keyboard\" device\n");
+    return 1;
+  }
+  for (int i = 2; i < argc; ++i) {
+    KeyCode code = keycodeOf(display, argv[i]);
+    if (!code) {
+      std::fprintf(stderr, "xvfb_keys: unknown key %s\n", argv[i]);
+      return 1;
+    }
+    if (command == "press" || command == "tap") XTestFakeDeviceKeyEvent(display, keyboard, code, True, nullptr, 0, 0);
+    if (command == "release" || command == "tap") XTestFakeDeviceKeyEvent(display, keyboard, code, False, nullptr, 0, 0);
+    XSync(display, False);
+  }
+  XCloseDevice(display, keyboard);
+  XCloseDisplay(display);
+  return 0;
+}
