@@ -168,6 +168,26 @@ class Suite:
         if reached:
             raise Failure("the lone trigger reached the application: %r" % reached)
 
+    def case_keys_typed_while_the_trigger_is_held_reach_the_app(self, scribe, app):
+        scribe.send(cmd="set_trigger", key="F8")
+        time.sleep(0.3)
+        self.clear_field(app)
+        scribe.events.drain()
+        app.lines.drain()
+        self.keys("press", "F8")
+        scribe.events.wait(lambda e: e == {"event": "key", "key": "F8", "down": True}, 5, "F8 down")
+        self.keys("tap", "x")
+        app.wait_text("x")
+        self.keys("click")
+        scribe.events.wait(lambda e: e == {"event": "pointer"}, 5, "pointer while F8 is held")
+        self.keys("release", "F8")
+        scribe.events.wait(lambda e: e == {"event": "key", "key": "F8", "down": False}, 5, "F8 up")
+        self.keys("click")
+        if [e for e in scribe.events.collect(0.5) if e.get("event") == "pointer"]:
+            raise Failure("pointer reported with no key held")
+        if "press F8" in app.lines.all[-20:]:
+            raise Failure("the held trigger's press reached the application")
+
     def case_trigger_with_control_reaches_the_app(self, scribe, app):
         scribe.send(cmd="set_trigger", key="F8")
         time.sleep(0.3)
@@ -284,7 +304,7 @@ class Suite:
         scribe.send(cmd="arm_enter")  # our own Return is never removed
         self.paste(scribe, app, "submitted", submit=True)
 
-    def case_typing_goes_on_while_the_helper_is_stopped(self, scribe, app):
+    def case_typing_goes_on_while_the_helper_is_stopped_or_dead(self, scribe, app):
         scribe.send(cmd="set_trigger", key="F8")
         scribe.send(cmd="arm_escape")
         time.sleep(0.3)
@@ -297,6 +317,10 @@ class Suite:
             os.kill(scribe.process.pid, signal.SIGCONT)
         self.keys("tap", "o")
         app.wait_text("sto")
+        scribe.process.kill()
+        scribe.process.wait(5)
+        self.keys("tap", "F8", "Escape", "p")
+        app.wait_text("stop")
 
     def case_paste_after_the_app_quit_is_target_lost(self, scribe, app):
         scribe.send(cmd="snapshot", id=2)

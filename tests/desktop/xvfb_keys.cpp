@@ -4,6 +4,7 @@
 //
 //   xvfb_keys press KEYSYM | release KEYSYM | tap KEYSYM...   (e.g. F8, Escape, a)
 //   xvfb_keys held            prints the names of the keys the server has down
+//   xvfb_keys click           presses and releases the first button of the "Xvfb mouse"
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
@@ -15,12 +16,12 @@
 
 namespace {
 
-XDevice* openKeyboard(Display* display) {
+XDevice* openDevice(Display* display, const char* name) {
   int count = 0;
   XDeviceInfo* devices = XListInputDevices(display, &count);
   XID id = 0;
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(devices[i].name, "Xvfb keyboard") == 0) id = devices[i].id;
+    if (std::strcmp(devices[i].name, name) == 0) id = devices[i].id;
   }
   XFreeDeviceList(devices);
   return id ? XOpenDevice(display, id) : nullptr;
@@ -36,7 +37,7 @@ KeyCode keycodeOf(Display* display, const char* name) {
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
   if (!display || argc < 2) {
-    std::fprintf(stderr, "usage: xvfb_keys press|release|tap KEYSYM... | held\n");
+    std::fprintf(stderr, "usage: xvfb_keys press|release|tap KEYSYM... | held | click\n");
     return 2;
   }
   std::string command = argv[1];
@@ -49,9 +50,20 @@ int main(int argc, char** argv) {
         std::printf("%s\n", name ? name : std::to_string(code).c_str());
       }
     }
+    XCloseDisplay(display);
     return 0;
   }
-  XDevice* keyboard = openKeyboard(display);
+  if (command == "click") {
+    XDevice* mouse = openDevice(display, "Xvfb mouse");
+    if (!mouse) return 1;
+    XTestFakeDeviceButtonEvent(display, mouse, 1, True, nullptr, 0, 0);
+    XTestFakeDeviceButtonEvent(display, mouse, 1, False, nullptr, 0, 0);
+    XSync(display, False);
+    XCloseDevice(display, mouse);
+    XCloseDisplay(display);
+    return 0;
+  }
+  XDevice* keyboard = openDevice(display, "Xvfb keyboard");
   if (!keyboard) {
     std::fprintf(stderr, "xvfb_keys: no \"Xvfb keyboard\" device\n");
     return 1;
