@@ -256,6 +256,10 @@ class Suite:
                               capture_output=True, timeout=5).stdout
         if hint != b"secret":
             raise Failure("password manager hint %r" % hint)
+        latin1 = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "STRING"], capture_output=True,
+                                timeout=5).stdout
+        if latin1 != text.encode("latin-1", "replace"):
+            raise Failure("STRING target %r" % latin1)
 
     def paste(self, scribe, app, text, layout="us", shift_held=0.0, submit=False):
         self.clear_field(app)
@@ -321,6 +325,26 @@ class Suite:
         scribe.process.wait(5)
         self.keys("tap", "F8", "Escape", "p")
         app.wait_text("stop")
+
+    def case_paste_brings_the_target_back_to_the_front(self, scribe, app):
+        self.clear_field(app)
+        scribe.send(cmd="snapshot", id=3)
+        scribe.reply("snapshot")
+        other = TextField()  # a second window takes the front
+        try:
+            scribe.send(cmd="set_clipboard", text="back in front")
+            scribe.reply("clipboard_set")
+            scribe.send(cmd="paste_chord", submit=False)
+            reply = scribe.reply("chord_sent")
+            if reply.get("event") != "chord_sent":
+                raise Failure("paste_chord: %r" % reply)
+            app.wait_text("back in front")
+            if active_pid() != app.process.pid:
+                raise Failure("the target is not in front after the paste")
+            if other.text():
+                raise Failure("the other window got %r" % other.text())
+        finally:
+            other.close()
 
     def case_paste_after_the_app_quit_is_target_lost(self, scribe, app):
         scribe.send(cmd="snapshot", id=2)

@@ -14,7 +14,6 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-gint timeoutMs = 1000;              // the messaging timeout
 constexpr gint startupGraceMs = 15000;  // libatspi's grace for applications that just started
 
 std::optional<std::string> takeString(gchar* text, const ErrorSink& sink) {
@@ -174,13 +173,14 @@ std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window
 
 /// The web document shown in a window: found afresh each time, since an old
 /// document keeps answering with its old address after a navigation.
-std::optional<std::string> windowDocument(AtspiAccessible* window) {
+std::optional<std::string> windowDocument(AtspiAccessible* window, gint timeoutMs) {
   // A search in a browser that has just started may otherwise wait out
   // libatspi's 25 s start-up grace; here the plain timeout applies.
   atspi_set_timeout(timeoutMs, -1);
   struct RestoreGrace {
+    gint timeoutMs;
     ~RestoreGrace() { atspi_set_timeout(timeoutMs, startupGraceMs); }
-  } restoreGrace;
+  } restoreGrace{timeoutMs};
   if (std::optional<AtspiAccessible*> document = findDocumentByCollection(window)) {
     if (!*document) return std::nullopt;
     std::optional<std::string> uri = documentUri(*document);
@@ -241,7 +241,7 @@ std::string windowTitle(AtspiAccessible* window, std::string name) {
 }
 
 std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
-                                             AccessibilitySwitch& accessibilitySwitch) {
+                                             AccessibilitySwitch& accessibilitySwitch, gint timeoutMs) {
   std::optional<AtspiRole> role = roleOf(a);
   if (!role) return std::nullopt;
   if (attribute == "AXRole") {
@@ -319,7 +319,7 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
   }
   if (attribute == "AXDocument") {
     if (!isWindowRole(*role)) return std::nullopt;
-    auto uri = windowDocument(a);
+    auto uri = windowDocument(a, timeoutMs);
     if (!uri) return std::nullopt;
     return AttributeValue(Address{*uri});
   }
@@ -467,8 +467,8 @@ void AtspiAccessibility::setMessagingTimeout(float seconds) {
   // Applications get libatspi's grace period after they start: a browser that
   // has just been switched on is busy building its tree, and failing every
   // request of a walk after the timeout would cost far more.
-  timeoutMs = static_cast<gint>(std::lround(seconds * 1000));
-  atspi_set_timeout(timeoutMs, startupGraceMs);
+  timeoutMs_ = static_cast<gint>(std::lround(seconds * 1000));
+  atspi_set_timeout(timeoutMs_, startupGraceMs);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
@@ -484,7 +484,7 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
       if (attribute == "AXChildren") return AttributeValue(ElementList{});
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
-      return readAccessible(e->accessible(), attribute, switch_);
+      return readAccessible(e->accessible(), attribute, switch_, timeoutMs_);
     case AtspiElement::Kind::SystemWide:
       if (attribute == "AXFocusedUIElement") return focusedElement();
       return std::nullopt;

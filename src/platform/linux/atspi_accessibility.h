@@ -43,6 +43,7 @@ class AtspiAccessibility : public Accessibility {
   std::function<void(const std::string&)> hint_;
   std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
+  gint timeoutMs_ = 1000;  // the messaging timeout, as last set
   A11yStatus status_;
   AccessibilitySwitch switch_;
 };
