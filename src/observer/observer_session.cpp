@@ -20,7 +20,12 @@ ObserverSession::ObserverSession(platform::Platform& platform, const Vocabulary&
       teamsWindows(access, search, platform.workspace, vocabulary, output, enhanced, observed),
       teamsCaptions(access, vocabulary, output, captions),
       teamsMic(access, search, vocabulary, output),
-      changes(platform.accessibility, platform.runLoop, output, observed) {}
+      changes(platform.accessibility, platform.runLoop, output, observed) {
+  platform.accessibility.watchTokens({vocabulary.captionLineAnchor, vocabulary.tileNameAnchor,
+                                      vocabulary.meetSpeakingAnchor, vocabulary.captionBodyAnchor,
+                                      vocabulary.callControlsAnchor, vocabulary.teamsMicAnchor,
+                                      vocabulary.teamsMicLiveIconClass});
+}
 
 void ObserverSession::endObserver(bool gone) {
   if (ended_) return;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/attribute_value.h"
 #include "platform/element.h"
@@ -50,6 +51,11 @@ class Accessibility {
   /// Whether the attribute can be written; no value when the question fails.
   virtual std::optional<bool> isAttributeSettable(const Element& element,
                                                   std::string_view attribute) = 0;
+
+  /// The class names and DOM ids the logic looks for. A backend that keeps
+  /// what it read may watch elements carrying them (and their surroundings)
+  /// more closely; answers never depend on it.
+  virtual void watchTokens(const std::vector<std::string>& /*tokens*/) {}
 
   /// An observer for the notifications of one process, or none on failure.
   virtual std::unique_ptr<NotificationObserver> createObserver(Pid pid,

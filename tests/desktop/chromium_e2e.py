@@ -265,7 +265,8 @@ def scenario_list_and_dump(args, server):
 
         q = Quorvel(args.quorvel, ["x", "y", "list"])
         started = time.monotonic()
-        check(q.wait(90) == 0, "list ends with status 0")
+        status = q.wait(90)
+        check(status == 0, "list ends with status 0, not %r; stderr: %r" % (status, q.stderr()[-2000:]))
         if time.monotonic() - started > 10:
             print("NOTE list took %.1f s" % (time.monotonic() - started), flush=True)
         q.wait_for(lambda l: False, 0.2)

@@ -16,6 +16,13 @@ namespace {
 
 constexpr gint startupGraceMs = 15000;  // libatspi's grace for applications that just started
 
+// What the mirror listens to: every change Chromium reports about what the
+// logic reads, and elements going away.
+constexpr const char* mirrorEventTypes[] = {
+    "object:children-changed", "object:text-changed", "object:property-change", "object:attributes-changed",
+    "object:text-attributes-changed", "object:state-changed:defunct",
+};
+
 std::optional<std::string> takeString(gchar* text, const ErrorSink& sink) {
   if (sink.failed() || !text) {
     g_free(text);
@@ -422,9 +429,79 @@ AtspiAccessible* findApplication(Pid pid) {
   return found;
 }
 
-AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint)
+AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint, bool mirror)
     : hint_(std::move(hint)),
-      switch_([this] { return status_.isEnabled(); }, [this](bool on) { return status_.setEnabled(on); }) {}
+      switch_([this] { return status_.isEnabled(); }, [this](bool on) { return status_.setEnabled(on); }),
+      mirrorWanted_(mirror) {}
+
+AtspiAccessibility::~AtspiAccessibility() {
+  if (mirrorListener_) {
+    for (const char* type : mirrorEventTypes) atspi_event_listener_deregister(mirrorListener_, type, nullptr);
+    g_object_unref(mirrorListener_);
+  }
+  if (mirror_) mirror_->clear();
+}
+
+void AtspiAccessibility::mirrorApplication(const std::string& busName) {
+  if (!mirrorWanted_ || busName.empty()) return;
+  if (!mirror_) {
+    mirror_ = std::make_unique<TreeMirror>(
+        TreeMirror::Settings{}, [] { return g_get_monotonic_time() / 1e6; },
+        [](const Element& element) -> TreeMirror::NodeKey {
+          const AtspiElement* e = AtspiElement::of(element);
+          return e && e->kind() == AtspiElement::Kind::Accessible ? e->accessible() : nullptr;
+        });
+    // Keys are the objects themselves: held while kept, so none is reused.
+    mirror_->setTokens(tokens_);
+    mirror_->onKept = [](TreeMirror::NodeKey key) { g_object_ref(const_cast<void*>(key)); };
+    mirror_->onDropped = [](TreeMirror::NodeKey key) { g_object_unref(const_cast<void*>(key)); };
+    mirrorListener_ = atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr);
+    for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_, type, nullptr);
+  }
+  mirroredApps_.insert(busName);
+}
+
+void AtspiAccessibility::watchTokens(const std::vector<std::string>& tokens) {
+  tokens_ = tokens;
+  if (mirror_) mirror_->setTokens(tokens_);
+}
+
+bool AtspiAccessibility::mirrored(AtspiAccessible* accessible) const {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->app && object->app->bus_name && mirroredApps_.count(object->app->bus_name) > 0;
+}
+
+void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
+  auto* self = static_cast<AtspiAccessibility*>(data);
+  if (event->source && event->type && self->mirror_ && self->mirrored(event->source)) {
+    std::string_view type = event->type;
+    if (type.rfind("object:children-changed:remove", 0) == 0 && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+      if (auto* child = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) self->mirror_->forget(child);
+    }
+    if (type.rfind("object:state-changed:defunct", 0) == 0 && event->detail1) {
+      self->mirror_->forget(event->source);
+    } else {
+      self->mirror_->changed(event->source, type);
+    }
+  }
+  g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* accessible,
+                                                               std::string_view attribute) {
+  std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
+  std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
+  // Windows and applications are read afresh: whether a window is still
+  // open is checked on every read of its role.
+  if (!kept || !role || isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION) {
+    return readAccessible(accessible, attribute, switch_, timeoutMs_);
+  }
+  if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept)) return *value;
+  std::uint64_t epoch = mirror_->epoch(accessible);
+  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_);
+  mirror_->store(accessible, *kept, value, epoch);
+  return value;
+}
 
 bool AtspiAccessibility::ready() {
   if (initResult_ < 0) {
@@ -484,6 +561,7 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
       if (attribute == "AXChildren") return AttributeValue(ElementList{});
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
+      if (mirror_ && mirrored(e->accessible())) return readMirrored(e->accessible(), attribute);
       return readAccessible(e->accessible(), attribute, switch_, timeoutMs_);
     case AtspiElement::Kind::SystemWide:
       if (attribute == "AXFocusedUIElement") return focusedElement();
@@ -538,6 +616,9 @@ std::unique_ptr<NotificationObserver> AtspiAccessibility::createObserver(Pid pid
   if (!app) return nullptr;
   std::string busName = busNameOf(app);
   g_object_unref(app);
+  // Someone keeps watching this application: from now on its elements are
+  // served from a mirror that its events keep fresh.
+  mirrorApplication(busName);
   return std::make_unique<AtspiObserver>(std::move(busName), std::move(callback));
 }
 

@@ -4,11 +4,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "platform/accessibility.h"
 #include "platform/linux/a11y_status.h"
 #include "platform/linux/accessibility_switch.h"
+#include "platform/linux/tree_mirror.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -18,7 +21,10 @@ namespace quorvel::platform::linuxdesktop {
 class AtspiAccessibility : public Accessibility {
  public:
   /// `hint` receives one line for people when no accessibility bus answers.
-  explicit AtspiAccessibility(std::function<void(const std::string&)> hint);
+  /// With `mirror`, the elements of a watched application are read from a
+  /// mirror kept fresh by its events (see TreeMirror).
+  AtspiAccessibility(std::function<void(const std::string&)> hint, bool mirror);
+  ~AtspiAccessibility() override;
 
   bool isProcessTrusted() override;
   Element systemWideElement() override;
@@ -28,6 +34,7 @@ class AtspiAccessibility : public Accessibility {
   bool setAttributeValue(const Element& element, std::string_view attribute, const AttributeValue& value) override;
   std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override;
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
+  void watchTokens(const std::vector<std::string>& tokens) override;
 
   /// Connects to the accessibility bus once; false when none answers.
   bool ready();
@@ -36,9 +43,15 @@ class AtspiAccessibility : public Accessibility {
 
   /// Attribute reads made (for cost figures).
   std::uint64_t reads = 0;
+  /// The mirror's counters, when there is one.
+  const TreeMirror* mirror() const { return mirror_.get(); }
 
  private:
   std::optional<AttributeValue> focusedElement();
+  void mirrorApplication(const std::string& busName);
+  bool mirrored(AtspiAccessible* accessible) const;
+  std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
+  static void mirrorEvent(AtspiEvent* event, void* self);
 
   std::function<void(const std::string&)> hint_;
   std::function<std::optional<Pid>()> frontmostPid_;
@@ -46,6 +59,11 @@ class AtspiAccessibility : public Accessibility {
   gint timeoutMs_ = 1000;  // the messaging timeout, as last set
   A11yStatus status_;
   AccessibilitySwitch switch_;
+  bool mirrorWanted_;
+  std::unique_ptr<TreeMirror> mirror_;
+  std::set<std::string> mirroredApps_;  // bus names
+  std::vector<std::string> tokens_;
+  AtspiEventListener* mirrorListener_ = nullptr;
 };
 
 /// The accessible application with this process id on the desktop, with one

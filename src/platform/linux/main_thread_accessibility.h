@@ -38,6 +38,12 @@ class MainThreadAccessibility : public Accessibility {
   std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override {
     return runOnMain<std::optional<bool>>(loop_, [&, this] { return inner_.isAttributeSettable(element, attribute); });
   }
+  void watchTokens(const std::vector<std::string>& tokens) override {
+    runOnMain<bool>(loop_, [&, this] {
+      inner_.watchTokens(tokens);
+      return true;
+    });
+  }
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override {
     return runOnMain<std::unique_ptr<NotificationObserver>>(
         loop_, [&, this] { return inner_.createObserver(pid, std::move(callback)); });

@@ -20,8 +20,8 @@ namespace {
 
 class LinuxPlatform : public PlatformInstance {
  public:
-  explicit LinuxPlatform(std::string asoundRoot)
-      : atspi([this](const std::string& hint) { say(hint); }),
+  LinuxPlatform(std::string asoundRoot, bool mirror)
+      : atspi([this](const std::string& hint) { say(hint); }, mirror),
         accessibility(atspi, runLoop),
         desktop(atspi),
         audio(std::move(asoundRoot)),
@@ -56,8 +56,12 @@ class LinuxPlatform : public PlatformInstance {
 std::unique_ptr<PlatformInstance> createNativePlatform(const Environment& env, std::string&) {
   // Tests point the kernel's sound status at a folder of their own.
   auto asound = env.find("QUORVEL_ASOUND_DIR");
-  return std::make_unique<LinuxPlatform>(asound != env.end() && !asound->second.empty() ? asound->second
-                                                                                          : "/proc/asound");
+  // The mirror of a watched application's tree is on unless asked otherwise
+  // (for comparisons, and as a way out should an application misreport).
+  auto mirror = env.find("QUORVEL_ATSPI_MIRROR");
+  return std::make_unique<LinuxPlatform>(
+      asound != env.end() && !asound->second.empty() ? asound->second : "/proc/asound",
+      mirror == env.end() || mirror->second != "0");
 }
 
 }  // namespace quorvel::platform
