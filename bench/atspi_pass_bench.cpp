@@ -1,6 +1,9 @@
 // The cost of one steady-state scan pass over a real page through AT-SPI:
-// accessibility bus round trips and wall time. Run inside a desktop with the
-// page open (tests/desktop/pass-cost does all of it).
+// accessibility bus round trips and wall time. Passes are 0.35 s apart, with
+// the main loop serving the application's events in between, as in `live`.
+// Run inside a desktop with the page open (tests/desktop/pass-cost and
+// tests/desktop/mirror_bench.py do all of it). QUORVEL_ATSPI_MIRROR=0 measures
+// the backend without its mirror.
 //
 //   quorvel_atspi_bench "<window title>" <token> [passes]
 
@@ -10,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <cstdlib>
 #include <string>
 
 #include "observer/environment.h"
@@ -22,18 +27,34 @@
 // Counts the messages libatspi sends: this program's own definitions of the
 // libdbus send functions come first in symbol lookup and forward to libdbus.
 static long busCalls = 0;
+static std::map<std::string, long> callsByMember;
+
+static void countCall(DBusMessage* m) {
+  ++busCalls;
+  const char* member = dbus_message_get_member(m);
+  const char* interface = dbus_message_get_interface(m);
+  std::string key = std::string(interface ? interface : "?") + "." + (member ? member : "?");
+  if (key == "org.freedesktop.DBus.Properties.Get") {
+    const char* iface = nullptr;
+    const char* property = nullptr;
+    if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID)) {
+      key += std::string(" ") + property;
+    }
+  }
+  ++callsByMember[key];
+}
 
 extern "C" dbus_bool_t dbus_connection_send_with_reply(DBusConnection* c, DBusMessage* m, DBusPendingCall** p, int t) {
   using Fn = dbus_bool_t (*)(DBusConnection*, DBusMessage*, DBusPendingCall**, int);
   static Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "dbus_connection_send_with_reply"));
-  ++busCalls;
+  countCall(m);
   return next(c, m, p, t);
 }
 
 extern "C" DBusMessage* dbus_connection_send_with_reply_and_block(DBusConnection* c, DBusMessage* m, int t, DBusError* e) {
   using Fn = DBusMessage* (*)(DBusConnection*, DBusMessage*, int, DBusError*);
   static Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "dbus_connection_send_with_reply_and_block"));
-  ++busCalls;
+  countCall(m);
   return next(c, m, t, e);
 }
 
@@ -76,19 +97,33 @@ int main(int argc, char** argv) {
   settings.parentPid = p.process.parentProcessId();
   ObserverSession session(p, vocabulary, settings, output);
 
-  for (int i = 0; i < 3; ++i) scanOnce(session);  // find the window, switch it on, remember the mic button
+  for (int i = 0; i < 3; ++i) {  // find the window, switch it on, remember the mic button, fill the mirror
+    scanOnce(session);
+    p.runLoop.sleep(0.35);
+  }
   if (!session.counters.everFoundMeetWindow) {
     std::fprintf(stderr, "no meeting window found\n");
     return 1;
   }
+  // Everything sent counts, also what event handling sends between passes.
   busCalls = 0;
+  callsByMember.clear();
   long linesBefore = streams.lines;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < passes; ++i) scanOnce(session);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("steady-state pass over the Meet page, without a mirror (%d passes):\n", passes);
-  std::printf("  accessibility bus calls per pass  %.0f\n", double(busCalls) / passes);
-  std::printf("  wall time per pass                %.1f ms\n", seconds * 1000 / passes);
+  double wall = 0;
+  for (int i = 0; i < passes; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    scanOnce(session);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    p.runLoop.sleep(0.35);
+  }
+  const char* mirror = std::getenv("QUORVEL_ATSPI_MIRROR");
+  std::printf("steady-state pass, %s (%d passes):\n", mirror && std::string(mirror) == "0" ? "without a mirror" : "with the mirror",
+              passes);
+  std::printf("  accessibility bus calls per pass  %.1f\n", double(busCalls) / passes);
+  std::printf("  wall time per pass                %.1f ms\n", wall * 1000 / passes);
   std::printf("  lines per pass                    %.1f\n", double(streams.lines - linesBefore) / passes);
+  if (std::getenv("QUORVEL_BENCH_BREAKDOWN")) {
+    for (const auto& [member, calls] : callsByMember) std::printf("    %-50s %.1f\n", member.c_str(), double(calls) / passes);
+  }
   return 0;
 }

@@ -76,6 +76,35 @@ std::optional<std::string> objectAttribute(AtspiAccessible* accessible, const ch
   return value;
 }
 
+TextList classNames(const std::string& classes) {
+  TextList list;
+  std::size_t start = 0;
+  while (start < classes.size()) {
+    std::size_t end = classes.find(' ', start);
+    if (end == std::string::npos) end = classes.size();
+    if (end > start) list.push_back(classes.substr(start, end - start));
+    start = end + 1;
+  }
+  return list;
+}
+
+/// The class list and the DOM id, from one request.
+std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  GHashTable* attributes = atspi_accessible_get_attributes(accessible, sink.out());
+  if (sink.failed() || !attributes) {
+    if (attributes) g_hash_table_unref(attributes);
+    return {};
+  }
+  std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> both;
+  if (auto* classes = static_cast<const char*>(g_hash_table_lookup(attributes, "class"))) {
+    both.first = AttributeValue(classNames(classes));
+  }
+  if (auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"))) both.second = AttributeValue(std::string(id));
+  g_hash_table_unref(attributes);
+  return both;
+}
+
 std::optional<std::string> ownText(AtspiAccessible* accessible) {
   AtspiText* text = atspi_accessible_get_text_iface(accessible);
   if (!text) return std::nullopt;
@@ -291,15 +320,7 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
   if (attribute == "AXDOMClassList") {
     auto classes = objectAttribute(a, "class");
     if (!classes) return std::nullopt;
-    TextList list;
-    std::size_t start = 0;
-    while (start < classes->size()) {
-      std::size_t end = classes->find(' ', start);
-      if (end == std::string::npos) end = classes->size();
-      if (end > start) list.push_back(classes->substr(start, end - start));
-      start = end + 1;
-    }
-    return AttributeValue(std::move(list));
+    return AttributeValue(classNames(*classes));
   }
   if (attribute == "AXDOMIdentifier") {
     auto id = objectAttribute(a, "id");
@@ -409,25 +430,7 @@ class AtspiObserver : public NotificationObserver {
 
 }  // namespace
 
-AtspiAccessible* findApplication(Pid pid) {
-  AtspiAccessible* desktop = atspi_get_desktop(0);
-  if (!desktop) return nullptr;
-  ErrorSink sink;
-  gint count = atspi_accessible_get_child_count(desktop, sink.out());
-  AtspiAccessible* found = nullptr;
-  for (gint i = 0; !sink.failed() && i < count && !found; ++i) {
-    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, sink.out());
-    if (!app) continue;
-    ErrorSink pidSink;
-    if (static_cast<Pid>(atspi_accessible_get_process_id(app, pidSink.out())) == pid && !pidSink.failed()) {
-      found = app;
-    } else {
-      g_object_unref(app);
-    }
-  }
-  g_object_unref(desktop);
-  return found;
-}
+AtspiAccessible* AtspiAccessibility::findApplication(Pid pid) { return applications_.find(pid); }
 
 AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint, bool mirror)
     : hint_(std::move(hint)),
@@ -491,13 +494,19 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
                                                                std::string_view attribute) {
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
-  // Windows and applications are read afresh: whether a window is still
-  // open is checked on every read of its role.
-  if (!kept || !role || isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION) {
-    return readAccessible(accessible, attribute, switch_, timeoutMs_);
-  }
-  if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept)) return *value;
+  if (!kept || !role) return readAccessible(accessible, attribute, switch_, timeoutMs_);
+  // Windows and applications are read afresh on every pass: whether a window
+  // is still open is checked with each read of its role.
+  bool shortLived = isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION;
+  if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept, shortLived)) return *value;
   std::uint64_t epoch = mirror_->epoch(accessible);
+  if (*kept == MirroredAttribute::ClassList || *kept == MirroredAttribute::Identifier) {
+    // One request answers both.
+    auto [classes, id] = readClassAndId(accessible);
+    mirror_->store(accessible, MirroredAttribute::ClassList, classes, epoch);
+    mirror_->store(accessible, MirroredAttribute::Identifier, id, epoch);
+    return *kept == MirroredAttribute::ClassList ? classes : id;
+  }
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_);
   mirror_->store(accessible, *kept, value, epoch);
   return value;

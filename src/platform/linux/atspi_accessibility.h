@@ -10,6 +10,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/linux/a11y_status.h"
+#include "platform/linux/atspi_applications.h"
 #include "platform/linux/accessibility_switch.h"
 #include "platform/linux/tree_mirror.h"
 
@@ -38,6 +39,11 @@ class AtspiAccessibility : public Accessibility {
 
   /// Connects to the accessibility bus once; false when none answers.
   bool ready();
+  /// The applications on the desktop (kept between passes).
+  const std::vector<DesktopApplications::Entry>& applications() { return applications_.list(); }
+  /// The accessible application with this process id, with one new
+  /// reference, or null.
+  AtspiAccessible* findApplication(Pid pid);
   /// Where the session-wide focus lives: the process of the active window.
   void setFrontmostPid(std::function<std::optional<Pid>()> frontmostPid) { frontmostPid_ = std::move(frontmostPid); }
 
@@ -57,6 +63,7 @@ class AtspiAccessibility : public Accessibility {
   std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
   gint timeoutMs_ = 1000;  // the messaging timeout, as last set
+  DesktopApplications applications_;
   A11yStatus status_;
   AccessibilitySwitch switch_;
   bool mirrorWanted_;
@@ -66,8 +73,5 @@ class AtspiAccessibility : public Accessibility {
   AtspiEventListener* mirrorListener_ = nullptr;
 };
 
-/// The accessible application with this process id on the desktop, with one
-/// new reference, or null.
-AtspiAccessible* findApplication(Pid pid);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -18,6 +18,10 @@ constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
     {"AXDOMClassList", MirroredAttribute::ClassList},
     {"AXDOMIdentifier", MirroredAttribute::Identifier},
     {"AXChildren", MirroredAttribute::Children},
+    {"AXWindows", MirroredAttribute::Windows},
+    {"AXDocument", MirroredAttribute::Document},
+    {"AXPosition", MirroredAttribute::Position},
+    {"AXSize", MirroredAttribute::Size},
 };
 
 // Event types by prefix; the first match decides.
@@ -67,7 +71,7 @@ bool TreeMirror::mayRefresh() {
   return true;
 }
 
-const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttribute attribute) {
+const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttribute attribute, bool shortLived) {
   auto found = nodes_.find(node);
   if (found == nodes_.end()) {
     ++stats_.misses;
@@ -79,8 +83,10 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     return nullptr;
   }
   double age = clock_() - entry.readAt;
-  bool nearToken = (attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
-                   found->second.hotUntil > clock_();
+  bool everyPass = shortLived || attribute >= MirroredAttribute::Windows;
+  bool nearToken = everyPass ||
+                   ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
+                    found->second.hotUntil > clock_());
   if ((nearToken && age > settings_.hotMaxAgeSeconds) || (age > settings_.maxAgeSeconds && mayRefresh())) {
     ++stats_.refreshes;
     return nullptr;

@@ -1,0 +1,56 @@
+#include "platform/linux/atspi_applications.h"
+
+#include "platform/linux/atspi_error.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+void DesktopApplications::drop() {
+  for (const Entry& entry : entries_) g_object_unref(entry.application);
+  entries_.clear();
+}
+
+const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (!desktop) {
+    drop();
+    count_ = -1;
+    return entries_;
+  }
+  ErrorSink sink;
+  gint count = atspi_accessible_get_child_count(desktop, sink.out());
+  if (sink.failed()) count = 0;
+  double now = g_get_monotonic_time() / 1e6;
+  if (count != count_ || now - listedAt_ > maxAgeSeconds) {
+    drop();
+    for (gint i = 0; i < count; ++i) {
+      ErrorSink childSink;
+      AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, childSink.out());
+      if (!app) continue;
+      ErrorSink pidSink;
+      guint pid = atspi_accessible_get_process_id(app, pidSink.out());
+      if (pidSink.failed()) {
+        g_object_unref(app);
+        continue;
+      }
+      ErrorSink nameSink;
+      gchar* name = atspi_accessible_get_name(app, nameSink.out());
+      std::optional<std::string> display;
+      if (name && *name) display = std::string(name);
+      g_free(name);
+      entries_.push_back({static_cast<Pid>(pid), app, std::move(display)});
+    }
+    count_ = count;
+    listedAt_ = now;
+  }
+  g_object_unref(desktop);
+  return entries_;
+}
+
+AtspiAccessible* DesktopApplications::find(Pid pid) {
+  for (const Entry& entry : list()) {
+    if (entry.pid == pid) return static_cast<AtspiAccessible*>(g_object_ref(entry.application));
+  }
+  return nullptr;
+}
+
+}  // namespace quorvel::platform::linuxdesktop
