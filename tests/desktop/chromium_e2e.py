@@ -168,6 +168,9 @@ def check(condition, message, quorvel=None):
         if quorvel is not None:
             shown = [l for l in quorvel.lines if not l.startswith(("RECT", "MUTE\t0", "SAMPLE"))]
             message += "\n  lines so far (without repeats of RECT, MUTE 0, SAMPLE):\n    " + "\n    ".join(shown[:60])
+            if not shown:
+                quorvel.process.kill()  # its standard error ends with it
+                message += "\n  stderr: %r" % quorvel.stderr()[-1000:]
         raise Failure(message)
 
 

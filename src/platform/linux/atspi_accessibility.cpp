@@ -495,9 +495,11 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
   if (!kept || !role) return readAccessible(accessible, attribute, switch_, timeoutMs_);
-  // Windows and applications are read afresh on every pass: whether a window
-  // is still open is checked with each read of its role.
-  bool shortLived = isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION;
+  // A window's role and title, and an application's windows, are read afresh
+  // on every pass: whether a window is still open is checked with each read
+  // of its role, and a page's new title is the meeting's name.
+  bool shortLived = (isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION) &&
+                    (*kept == MirroredAttribute::Role || *kept == MirroredAttribute::Title);
   if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept, shortLived)) return *value;
   std::uint64_t epoch = mirror_->epoch(accessible);
   if (*kept == MirroredAttribute::ClassList || *kept == MirroredAttribute::Identifier) {
@@ -506,6 +508,18 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
     mirror_->store(accessible, MirroredAttribute::ClassList, classes, epoch);
     mirror_->store(accessible, MirroredAttribute::Identifier, id, epoch);
     return *kept == MirroredAttribute::ClassList ? classes : id;
+  }
+  if (*kept == MirroredAttribute::Position || *kept == MirroredAttribute::Size) {
+    // One request answers both.
+    auto rect = extentsOf(accessible);
+    std::optional<AttributeValue> position, size;
+    if (rect) {
+      position = AttributeValue(Point{double(rect->x), double(rect->y)});
+      size = AttributeValue(Size{double(rect->width), double(rect->height)});
+    }
+    mirror_->store(accessible, MirroredAttribute::Position, position, epoch);
+    mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
+    return *kept == MirroredAttribute::Position ? position : size;
   }
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_);
   mirror_->store(accessible, *kept, value, epoch);

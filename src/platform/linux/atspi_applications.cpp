@@ -10,6 +10,10 @@ void DesktopApplications::drop() {
 }
 
 const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
+  double now = g_get_monotonic_time() / 1e6;
+  // Asked several times within one pass: one look is enough.
+  if (count_ >= 0 && now - checkedAt_ < 0.2) return entries_;
+  checkedAt_ = now;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) {
     drop();
@@ -19,7 +23,6 @@ const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
   ErrorSink sink;
   gint count = atspi_accessible_get_child_count(desktop, sink.out());
   if (sink.failed()) count = 0;
-  double now = g_get_monotonic_time() / 1e6;
   if (count != count_ || now - listedAt_ > maxAgeSeconds) {
     drop();
     for (gint i = 0; i < count; ++i) {

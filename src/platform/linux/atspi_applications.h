@@ -38,6 +38,7 @@ class DesktopApplications {
   std::vector<Entry> entries_;
   int count_ = -1;
   double listedAt_ = 0;
+  double checkedAt_ = 0;
 };
 
 }  // namespace quorvel::platform::linuxdesktop
