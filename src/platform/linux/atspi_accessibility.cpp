@@ -259,13 +259,17 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
   return copy;
 }
 
+/// The name of an application as the desktop listed it, when known.
+using ApplicationName = std::function<std::optional<std::string>(AtspiAccessible*)>;
+
 /// A window's title as macOS gives it: the page's title, without the
 /// " - Chromium" the browser appends for the window manager.
-std::string windowTitle(AtspiAccessible* window, std::string name) {
+std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName) {
   ErrorSink sink;
   AtspiAccessible* app = atspi_accessible_get_application(window, sink.out());
   if (!app) return name;
-  std::optional<std::string> appName = nameOf(app);
+  std::optional<std::string> appName = applicationName ? applicationName(app) : std::nullopt;
+  if (!appName) appName = nameOf(app);
   g_object_unref(app);
   if (appName && !appName->empty()) {
     std::string suffix = " - " + *appName;
@@ -277,7 +281,8 @@ std::string windowTitle(AtspiAccessible* window, std::string name) {
 }
 
 std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
-                                             AccessibilitySwitch& accessibilitySwitch, gint timeoutMs) {
+                                             AccessibilitySwitch& accessibilitySwitch, gint timeoutMs,
+                                             const ApplicationName& applicationName) {
   std::optional<AtspiRole> role = roleOf(a);
   if (!role) return std::nullopt;
   if (attribute == "AXRole") {
@@ -301,7 +306,7 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
   if (attribute == "AXTitle") {
     auto name = nameOf(a);
     if (!name) return std::nullopt;
-    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name) : *name);
+    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, applicationName) : *name);
   }
   if (attribute == "AXDescription") {
     ErrorSink sink;
@@ -435,7 +440,13 @@ AtspiAccessible* AtspiAccessibility::findApplication(Pid pid) { return applicati
 AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint, bool mirror)
     : hint_(std::move(hint)),
       switch_([this] { return status_.isEnabled(); }, [this](bool on) { return status_.setEnabled(on); }),
-      mirrorWanted_(mirror) {}
+      mirrorWanted_(mirror),
+      applicationName_([this](AtspiAccessible* application) -> std::optional<std::string> {
+        for (const auto& entry : applications_.list()) {
+          if (entry.application == application) return entry.name;
+        }
+        return std::nullopt;
+      }) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
   if (mirrorListener_) {
@@ -494,7 +505,7 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
                                                                std::string_view attribute) {
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
-  if (!kept || !role) return readAccessible(accessible, attribute, switch_, timeoutMs_);
+  if (!kept || !role) return readAccessible(accessible, attribute, switch_, timeoutMs_, applicationName_);
   // A window's role and title, and an application's windows, are read afresh
   // on every pass: whether a window is still open is checked with each read
   // of its role, and a page's new title is the meeting's name.
@@ -502,6 +513,31 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
                     (*kept == MirroredAttribute::Role || *kept == MirroredAttribute::Title);
   if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept, shortLived)) return *value;
   std::uint64_t epoch = mirror_->epoch(accessible);
+  if (*kept == MirroredAttribute::Role && isWindowRole(*role)) {
+    // Still open: among its application's windows as read in this pass.
+    ErrorSink sink;
+    AtspiAccessible* parent = atspi_accessible_get_parent(accessible, sink.out());
+    std::optional<AtspiRole> parentRole = parent ? roleOf(parent) : std::nullopt;
+    if (parent && parentRole == ATSPI_ROLE_APPLICATION) {
+      // The same list the logic reads of the application, once per pass.
+      std::optional<AttributeValue> windows = readMirrored(parent, "AXWindows");
+      g_object_unref(parent);
+      parent = nullptr;
+      const ElementList* list = windows ? std::get_if<ElementList>(&*windows) : nullptr;
+      if (list) {
+        bool open = false;
+        for (const Element& window : *list) {
+          const AtspiElement* w = AtspiElement::of(window);
+          open = open || (w && w->accessible() == accessible);
+        }
+        std::optional<AttributeValue> value;
+        if (open) value = AttributeValue(std::string(axRoleFor(*role)));
+        mirror_->store(accessible, *kept, value, epoch);
+        return value;
+      }
+    }
+    if (parent) g_object_unref(parent);
+  }
   if (*kept == MirroredAttribute::ClassList || *kept == MirroredAttribute::Identifier) {
     // One request answers both.
     auto [classes, id] = readClassAndId(accessible);
@@ -521,7 +557,7 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
     mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
     return *kept == MirroredAttribute::Position ? position : size;
   }
-  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_);
+  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_, applicationName_);
   mirror_->store(accessible, *kept, value, epoch);
   return value;
 }
@@ -585,7 +621,7 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
       if (mirror_ && mirrored(e->accessible())) return readMirrored(e->accessible(), attribute);
-      return readAccessible(e->accessible(), attribute, switch_, timeoutMs_);
+      return readAccessible(e->accessible(), attribute, switch_, timeoutMs_, applicationName_);
     case AtspiElement::Kind::SystemWide:
       if (attribute == "AXFocusedUIElement") return focusedElement();
       return std::nullopt;

@@ -71,6 +71,7 @@ class AtspiAccessibility : public Accessibility {
   std::set<std::string> mirroredApps_;  // bus names
   std::vector<std::string> tokens_;
   AtspiEventListener* mirrorListener_ = nullptr;
+  std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
 };
 
 
