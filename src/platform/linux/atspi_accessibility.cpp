@@ -593,8 +593,12 @@ Element AtspiAccessibility::applicationElement(Pid pid) {
   if (!ready()) return AtspiElement::missingApplication(pid);
   AtspiAccessible* app = findApplication(pid);
   if (!app) return AtspiElement::missingApplication(pid);
-  // Names and descriptions change as the page changes; keep only what does not.
-  atspi_accessible_set_cache_mask(app, static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES));
+  // Names and descriptions change as the page changes; keep only what does
+  // not. States stay cached: libatspi reads them while it handles the
+  // browser's AddAccessible signals, and without the cache that read is a
+  // request made inside the dispatch of another, which deadlocks libdbus.
+  atspi_accessible_set_cache_mask(
+      app, static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES | ATSPI_CACHE_STATES));
   return AtspiElement::adopt(app, pid);
 }
 
