@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/linux/atspi_collection.h"
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
 #include "platform/linux/atspi_focus.h"
@@ -178,33 +179,13 @@ std::optional<std::string> documentUri(AtspiAccessible* document) {
 /// The first web document below a window, by one Collection search; no value
 /// when the window offers no Collection interface.
 std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window) {
-  AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
-  if (!collection) return std::nullopt;
   GArray* roles = g_array_new(FALSE, FALSE, sizeof(gint));
   gint role = ATSPI_ROLE_DOCUMENT_WEB;
   g_array_append_val(roles, role);
   AtspiMatchRule* rule = atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
                                               roles, ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-  ErrorSink sink;
-  GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, sink.out());
-  g_object_unref(rule);
   g_array_unref(roles);
-  g_object_unref(collection);
-  if (sink.failed() || !matches) {
-    if (matches) g_array_unref(matches);
-    return std::nullopt;
-  }
-  AtspiAccessible* document = nullptr;
-  for (guint i = 0; i < matches->len; ++i) {
-    AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
-    if (!document) {
-      document = match;
-    } else {
-      g_object_unref(match);
-    }
-  }
-  g_array_unref(matches);
-  return document;
+  return firstCollectionMatch(window, rule);
 }
 
 /// The web document shown in a window: found afresh each time, since an old

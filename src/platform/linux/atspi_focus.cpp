@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/linux/atspi_collection.h"
 #include "platform/linux/atspi_error.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -20,33 +21,13 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
 /// One Collection search for the focused state; no value when the window
 /// offers no Collection interface or the search fails.
 std::optional<AtspiAccessible*> searchByCollection(AtspiAccessible* window) {
-  AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
-  if (!collection) return std::nullopt;
   AtspiStateSet* states = atspi_state_set_new(nullptr);
   atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
   AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
                                               nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
                                               FALSE);
-  ErrorSink sink;
-  GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, sink.out());
-  g_object_unref(rule);
   g_object_unref(states);
-  g_object_unref(collection);
-  if (sink.failed() || !matches) {
-    if (matches) g_array_unref(matches);
-    return std::nullopt;
-  }
-  AtspiAccessible* found = nullptr;
-  for (guint i = 0; i < matches->len; ++i) {
-    AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
-    if (!found) {
-      found = match;
-    } else {
-      g_object_unref(match);
-    }
-  }
-  g_array_unref(matches);
-  return found;
+  return firstCollectionMatch(window, rule);
 }
 
 /// A bounded walk for toolkits without Collection.
