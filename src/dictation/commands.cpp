@@ -30,25 +30,13 @@ bool CommandReader::handleLine(const std::string& line) {
   const std::string cmd = command["cmd"].get<std::string>();
   KeyTap& tap = tap_;
   if (cmd == "arm_escape") {
-    onMain([&tap] {
-      tap.escapeArmed = true;
-      tap.announceRemovableKeys();
-    });
+    onMain([&tap] { tap.armEscape(true); });
   } else if (cmd == "disarm_escape") {
-    onMain([&tap] {
-      tap.escapeArmed = false;
-      tap.announceRemovableKeys();
-    });
+    onMain([&tap] { tap.armEscape(false); });
   } else if (cmd == "arm_enter") {
-    onMain([&tap] {
-      tap.enterArmed = true;
-      tap.announceRemovableKeys();
-    });
+    onMain([&tap] { tap.armEnter(true); });
   } else if (cmd == "disarm_enter") {
-    onMain([&tap] {
-      tap.enterArmed = false;
-      tap.announceRemovableKeys();
-    });
+    onMain([&tap] { tap.armEnter(false); });
   } else if (cmd == "set_trigger") {
     std::optional<std::string> key;
     if (command.contains("key") && command["key"].is_string()) key = command["key"].get<std::string>();

@@ -29,6 +29,15 @@ class KeyTap {
   /// True when the key event is to be removed from the stream.
   bool onKey(std::int64_t keycode, bool down, bool repeated);
   void setTrigger(const std::optional<std::string>& name);
+  /// Sets `escapeArmed` / `enterArmed` and announces the keys that may be removed.
+  void armEscape(bool armed) {
+    escapeArmed = armed;
+    announceRemovableKeys();
+  }
+  void armEnter(bool armed) {
+    enterArmed = armed;
+    announceRemovableKeys();
+  }
   /// Tells the keyboard tap which keys may be removed now: the trigger, the
   /// armed keys and any removed key still down.
   void announceRemovableKeys();

@@ -147,12 +147,10 @@ TEST(KeyTap, RemovableKeysFollowTriggerArmingAndKeysStillDown) {
   EXPECT_EQ(removable(), Keys{});
   k.tap.setTrigger(std::string("F5"));
   EXPECT_EQ(removable(), Keys{96});
-  k.tap.escapeArmed = true;
-  k.tap.announceRemovableKeys();
+  k.tap.armEscape(true);
   EXPECT_EQ(removable(), (Keys{53, 96}));
   EXPECT_EQ(k.play("down 53"), "drop");
-  k.tap.escapeArmed = false;
-  k.tap.announceRemovableKeys();
+  k.tap.armEscape(false);
   EXPECT_EQ(removable(), (Keys{53, 96})) << "a removed press keeps its release removable";
   EXPECT_EQ(k.play("up 53"), "drop");
   EXPECT_EQ(removable(), Keys{96});
@@ -164,11 +162,9 @@ TEST(KeyTap, RemovableKeysFollowTriggerArmingAndKeysStillDown) {
 
 TEST(KeyTap, APressThatBeganSwallowedStaysSwallowedAfterDisarming) {
   KeyScript k;
-  k.tap.escapeArmed = true;
-  k.tap.announceRemovableKeys();
+  k.tap.armEscape(true);
   EXPECT_EQ(k.play("down 53"), "drop");
-  k.tap.escapeArmed = false;
-  k.tap.announceRemovableKeys();
+  k.tap.armEscape(false);
   EXPECT_EQ(k.play("repeat 53 up 53 down 53"), "drop drop pass");
   EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty());
 }

@@ -347,8 +347,9 @@ std::uint64_t X11Keyboard::hardwareFlags() {
   std::uint64_t flags = 0;
   for (int code = 0; code < 256; ++code) {
     if (!((keys[code / 8] >> (code % 8)) & 1)) continue;
-    auto bits = modifierBits(queryKeymap_.keycodeOf(code));
-    if (bits && queryKeymap_.keycodeOf(code) != capsLockKeycode) flags |= bits->device | bits->kind;
+    std::int64_t keycode = queryKeymap_.keycodeOf(code);
+    auto bits = modifierBits(keycode);
+    if (bits && keycode != capsLockKeycode) flags |= bits->device | bits->kind;
   }
   XkbStateRec state{};
   if (XkbGetState(connection->display(), XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
