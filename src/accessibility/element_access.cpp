@@ -66,10 +66,12 @@ std::optional<bool> ElementAccess::axBool(const Element& element, std::string_vi
 
 std::string formatRect(double x, double y, double width, double height) {
   if (!(width > 0) || !(height > 0)) return {};
-  // Truncation is only defined for finite numbers within range.
-  constexpr double limit = 9.2e18;
+  // Truncation is only defined for finite numbers whose whole part fits the
+  // signed 64-bit range: [-2^63, 2^63), both bounds exact as doubles.
+  constexpr double low = -0x1p63;
+  constexpr double high = 0x1p63;
   for (double v : {x, y, width, height}) {
-    if (!std::isfinite(v) || v >= limit || v <= -limit) return {};
+    if (!std::isfinite(v) || std::trunc(v) < low || std::trunc(v) >= high) return {};
   }
   auto whole = [](double v) { return std::to_string(static_cast<long long>(std::trunc(v))); };
   return whole(x) + "," + whole(y) + "," + whole(width) + "," + whole(height);

@@ -7,7 +7,7 @@ namespace quorvel {
 
 bool MeetWindowFinder::isMeetingWindow(const Element& window) const {
   std::string title = access_.axStr(window, "AXTitle");
-  if (title == identity_.targetTitle) return true;
+  if (text::sameText(title, identity_.targetTitle)) return true;
   if (text::containsEntry(title, identity_.fallbackToken)) return true;
   return text::containsEntry(access_.windowUrl(window), identity_.fallbackToken);
 }

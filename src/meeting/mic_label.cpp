@@ -1,15 +1,14 @@
 #include "meeting/mic_label.h"
 
+#include "text/unicode_text.h"
+
 namespace quorvel {
 
 bool matchesMicLabel(std::string_view label, const std::vector<std::string>& names) {
   for (const auto& name : names) {
     if (name.empty()) continue;
-    if (label == name) return true;
-    if (label.size() >= name.size() + 2 && label.substr(0, name.size()) == name &&
-        label.substr(name.size(), 2) == " (") {
-      return true;
-    }
+    if (text::sameText(label, name)) return true;
+    if (text::startsWithText(label, name + " (")) return true;
   }
   return false;
 }

@@ -55,7 +55,8 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
   bool region = inRegion;
   if (!region) {
     const auto& names = vocabulary_.captionRegionNames;
-    region = std::find(names.begin(), names.end(), textOf()) != names.end();
+    region = std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return text::sameText(textOf(), name); });
   }
   if (region && text::containsEntry(access_.axClassList(element), vocabulary_.captionBodyAnchor)) {
     std::vector<std::string> texts;

@@ -1,10 +1,13 @@
 #include "meeting/teams_mic.h"
 
+#include "text/unicode_text.h"
+
 namespace quorvel {
 
 MicState TeamsMicProbe::probeTeamsMicState(const Element& window) {
   if (teamsMicWindow && !(teamsMicWindow == window)) teamsMicButton = {};
-  if (teamsMicButton && access_.axStr(teamsMicButton, "AXDOMIdentifier") != vocabulary_.teamsMicAnchor) {
+  if (teamsMicButton &&
+      !text::sameText(access_.axStr(teamsMicButton, "AXDOMIdentifier"), vocabulary_.teamsMicAnchor)) {
     teamsMicButton = {};
   }
   if (!teamsMicButton) {

@@ -1,6 +1,7 @@
 #include "meeting/teams_window.h"
 
 #include "meeting/app_hints.h"
+#include "text/unicode_text.h"
 
 namespace quorvel {
 
@@ -32,7 +33,7 @@ Element TeamsWindowFinder::findTeamsMeetingWindow() {
     }
     Element chosen = candidates.front();
     for (const Element& candidate : candidates) {
-      if (access_.axStr(candidate, "AXSubrole") == vocabulary_.teamsCompactSubrole) {
+      if (text::sameText(access_.axStr(candidate, "AXSubrole"), vocabulary_.teamsCompactSubrole)) {
         chosen = candidate;
         break;
       }

@@ -27,6 +27,11 @@ ObserverSession::ObserverSession(platform::Platform& platform, const Vocabulary&
                                       vocabulary.teamsMicLiveIconClass});
 }
 
+void ObserverSession::requestEnd() {
+  if (endRequested_.exchange(true)) return;
+  platform.runLoop.post([this] { cleanupAndExit(); });
+}
+
 void ObserverSession::endObserver(bool gone) {
   if (ended_) return;
   ended_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,11 @@ class ObserverSession {
   void cleanupAndExit() { endObserver(false); }
   bool ended() const { return ended_; }
 
+  /// Asks for the orderly end; callable from any thread. No pass starts after
+  /// this; a pass that is running finishes, then the end runs on the main queue.
+  void requestEnd();
+  bool endRequested() const { return endRequested_.load(); }
+
   platform::Platform& platform;
   const Vocabulary& vocabulary;
   const ObserverSettings settings;
@@ -68,9 +74,13 @@ class ObserverSession {
   ObservedApplication observed;
   ScanCounters counters;
   ChangeObserver changes;
+  /// True while a scan pass runs: passes never nest, whatever a platform's
+  /// slow read does with the run loop meanwhile.
+  bool passRunning = false;
 
  private:
   bool ended_ = false;
+  std::atomic<bool> endRequested_{false};
 };
 
 }  // namespace quorvel

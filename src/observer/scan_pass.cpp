@@ -79,7 +79,14 @@ void emitMicState(ObserverSession& session, MicState state) {
 }
 
 void scanOnce(ObserverSession& session) {
-  if (session.ended()) return;
+  // An ending waits for the running pass only; a pass asked for while one
+  // runs (a timer served during a slow read) is dropped, not nested.
+  if (session.ended() || session.endRequested() || session.passRunning) return;
+  session.passRunning = true;
+  struct PassEnd {
+    bool& running;
+    ~PassEnd() { running = false; }
+  } passEnd{session.passRunning};
   if (session.platform.process.parentProcessId() != session.settings.parentPid) {
     session.endObserver(false);
     return;

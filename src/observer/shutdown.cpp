@@ -4,12 +4,12 @@ namespace quorvel {
 
 void watchStdinForShutdown(platform::RunLoop& runLoop, platform::StandardStreams& streams,
                            std::function<void()> shutdown) {
-  runLoop.detachThread([&runLoop, &streams, shutdown = std::move(shutdown)] {
+  runLoop.detachThread([&streams, shutdown = std::move(shutdown)] {
     while (true) {
       std::optional<std::string> line = streams.readLine();
       if (!line || *line == "STOP") break;
     }
-    runLoop.post(shutdown);
+    shutdown();
   });
 }
 

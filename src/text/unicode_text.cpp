@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unorm.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -111,8 +112,25 @@ std::optional<std::size_t> findIgnoringCase(std::string_view haystack, std::stri
   return it->offset;
 }
 
+bool sameText(std::string_view a, std::string_view b) {
+  // Two ASCII texts are equivalent only when byte-equal; anything else may
+  // differ in composition (even an ASCII text: U+212A KELVIN SIGN is "K").
+  if (isAscii(a) && isAscii(b)) return a == b;
+  return canonicalForm(a) == canonicalForm(b);
+}
+
+bool startsWithText(std::string_view text, std::string_view prefix) {
+  if (isAscii(text) && isAscii(prefix)) return text.substr(0, prefix.size()) == prefix;
+  return canonicalForm(text).starts_with(canonicalForm(prefix));
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString ua = toUnicode(a);
+  icu::UnicodeString ub = toUnicode(b);
+  int32_t order = unorm_compare(ua.getBuffer(), ua.length(), ub.getBuffer(), ub.length(),
+                                U_COMPARE_IGNORE_CASE | U_FOLD_CASE_DEFAULT, &status);
+  return U_SUCCESS(status) && order == 0;
 }
 
 bool endsWithWhitespace(std::string_view text) {

@@ -24,7 +24,18 @@ std::size_t graphemeCount(std::string_view text);
 /// code points under simple case folding. An empty needle occurs nowhere.
 std::optional<std::size_t> findIgnoringCase(std::string_view haystack, std::string_view needle);
 
-/// Whole-text equality ignoring letter case (full case folding).
+/// Whole-text equality: canonically equivalent texts are equal ("e" + U+0301
+/// equals "é"); otherwise literal and case-sensitive. Every equality test on
+/// titles, labels, names, subroles and identifiers goes through here.
+bool sameText(std::string_view a, std::string_view b);
+
+/// Whether `text` begins with `prefix` under the same rule as sameText. Meant
+/// for prefixes that end in a character nothing combines onto (a space, a
+/// parenthesis), so the boundary is the same in every spelling.
+bool startsWithText(std::string_view text, std::string_view prefix);
+
+/// Whole-text equality ignoring letter case (full case folding), canonically
+/// equivalent texts being equal.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 /// Whether the last code point of the text is white space.

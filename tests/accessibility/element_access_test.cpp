@@ -113,5 +113,24 @@ TEST_F(ElementAccessTest, StaleHandlesReadAsNothing) {
   EXPECT_TRUE(button == button) << "a stale handle still equals itself";
 }
 
+TEST(FormatRect, KeepsEveryNumberOfTheSigned64BitRange) {
+  struct Case {
+    double x, y, width, height;
+    const char* expected;
+  } cases[] = {
+      {9.21e18, 0, 1, 1, "9210000000000000000,0,1,1"},
+      {-0x1p63, 0, 1, 1, "-9223372036854775808,0,1,1"},
+      {-0x1p63 - 0.5, 0, 1, 1, "-9223372036854775808,0,1,1"},  // rounds to -2^63 as a double
+      {0x1p63 - 1024, 0, 1, 1, "9223372036854774784,0,1,1"},    // the largest double below 2^63
+      {0x1p63, 0, 1, 1, ""},
+      {-0x1p63 - 2048, 0, 1, 1, ""},
+      {0, 0, 0x1p63, 1, ""},
+      {0.5, -0.9, 0.9999, 1.5, "0,0,0,1"},  // positive before truncation, so kept
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatRect(c.x, c.y, c.width, c.height), c.expected) << c.x << " " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

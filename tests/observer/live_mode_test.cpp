@@ -139,6 +139,7 @@ TEST_F(LiveTest, EndOfInputEndsTheRun) {
 TEST_F(LiveTest, ATerminationRequestEndsTheRunTheOrderlyWay) {
   ASSERT_TRUE(startLive(h.session));
   h.sim->process.requestTermination();
+  loop.runFor(0.0);
   EXPECT_EQ(h.sim->process.exitStatus, 0);
   expectRestoredTo(h.sim->desktop, "true");
 }
@@ -148,6 +149,39 @@ TEST_F(LiveTest, AClosedOutputEndsTheRunTheOrderlyWay) {
   h.sim->streams.closeOutput();
   loop.runFor(0.35);
   EXPECT_EQ(h.sim->process.exitStatus, 0);
+  expectRestoredTo(h.sim->desktop, "true");
+}
+
+TEST_F(LiveTest, PassesNeverNestWhenASlowReadServesTheLoop) {
+  // A platform whose timed-out read runs the loop meanwhile (as a sleep on the
+  // main thread outside any callback does): the timer ticks that fall due
+  // inside the slow first pass must not start passes inside it.
+  h.sim->desktop.spendTime = [this](double seconds) { loop.sleep(seconds); };
+  auto meet = testing::nodeNamed(*h.sim, "meet");
+  meet->attributes["AXDOMClassList"] = sim::ReadFailure{true};
+  ASSERT_TRUE(startLive(h.session));
+  EXPECT_EQ(h.lines(), (Lines{"INFO\tobserver attached", "CAPTION\tAnn\tone", "MUTE\t?"}))
+      << "one whole pass, its MUTE included";
+  meet->attributes.erase("AXDOMClassList");
+  loop.runFor(0.35);
+  EXPECT_EQ(passes(h), 2u);
+}
+
+TEST_F(LiveTest, AnEndAskedForDuringASlowPassStartsNoFurtherPass) {
+  ASSERT_TRUE(startLive(h.session));
+  auto meet = testing::nodeNamed(*h.sim, "meet");
+  meet->attributes["AXDOMClassList"] = sim::ReadFailure{true};
+  // STOP arrives while the tick at 0.35 s waits 1 s on a timed-out read; the
+  // timer is overdue when that pass ends.
+  h.sim->desktop.spendTime = [this](double seconds) {
+    loop.spend(seconds);
+    h.session.requestEnd();
+  };
+  loop.runFor(0.35);
+  EXPECT_EQ(passes(h), 2u) << "the running pass finishes";
+  loop.runFor(2.0);
+  EXPECT_EQ(h.sim->process.exitStatus, 0);
+  EXPECT_EQ(passes(h), 2u) << "and no pass follows it";
   expectRestoredTo(h.sim->desktop, "true");
 }
 

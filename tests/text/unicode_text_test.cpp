@@ -73,5 +73,37 @@ TEST(ContainsEntry, EmptyNeedleIsContainedNowhere) {
   EXPECT_FALSE(containsEntry("Google Chrome", ""));
 }
 
+TEST(SameText, CanonicallyEquivalentSpellingsAreEqualAndNothingElse) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"R\xC3\xA9union", "Re\xCC\x81union", true},              // é and e + U+0301
+      {"\xE1\xB8\x8A\xCC\xA3", "D\xCC\xA3\xCC\x87", true},       // Ḋ + dot below, reordered marks
+      {"\xE2\x84\xAA" "elvin", "Kelvin", true},                  // U+212A KELVIN SIGN is K
+      {"Meet", "Meet", true},
+      {"Meet", "meet", false},                                      // still case-sensitive
+      {"Re\xCC\x81union", "Reunion", false},
+      {"\xEF\xAC\x81", "fi", false},                               // a compatibility ligature is not canonical
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(StartsWithText, PrefixUnderCanonicalEquivalence) {
+  EXPECT_TRUE(startsWithText("Activar micro\xCC\x81" "fono (ctrl + d)", "Activar micr\xC3\xB3" "fono ("));
+  EXPECT_TRUE(startsWithText("Activar micr\xC3\xB3" "fono (x)", "Activar micro\xCC\x81" "fono ("));
+  EXPECT_FALSE(startsWithText("Activar microfono (x)", "Activar micr\xC3\xB3" "fono ("));
+  EXPECT_TRUE(startsWithText("Turn on (x)", "Turn on ("));
+  EXPECT_FALSE(startsWithText("Turn", "Turn on ("));
+}
+
+TEST(EqualsIgnoringCase, FoldsCaseAndCompositionTogether) {
+  EXPECT_TRUE(equalsIgnoringCase("NADIE", "nadie"));
+  EXPECT_TRUE(equalsIgnoringCase("NINGU\xCC\x81N", "Ning\xC3\xBAn"));
+  EXPECT_TRUE(equalsIgnoringCase("STRASSE", "stra\xC3\x9F" "e"));  // full folding
+  EXPECT_FALSE(equalsIgnoringCase("nadie", "nadi"));
+}
+
 }  // namespace
 }  // namespace quorvel::text

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/linux/fd_streams.h"
 #include "platform/linux/glib_run_loop.h"
 #include "platform/linux/posix_process.h"
@@ -28,7 +31,11 @@ class BinarySimPlatform : public platform::PlatformInstance {
         journalFd_(journalFd),
         platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
                   world->clipboard, process, runLoop, streams, "sim"} {
-    connectDesktop(world->desktop, runLoop, [this](double seconds) { runLoop.sleep(seconds); });
+    // A timed-out read blocks the caller as a real one does; it must not serve
+    // the run loop from inside a pass.
+    connectDesktop(world->desktop, runLoop, [](double seconds) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    });
     process.executablePaths = &world->audio.executablePaths;
     if (journalFd_ >= 0) {
       world->desktop.journalSink = [this](const JournalEntry& entry) {
