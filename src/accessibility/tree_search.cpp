@@ -1,14 +1,21 @@
 #include "accessibility/tree_search.h"
 
+#include "observer/tunables.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {
 
 Element TreeSearch::findFirst(const Element& element, int depth, const ElementTest& test) const {
-  if (depth > maxDepth_) return {};
+  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
+  return findFirst(element, depth, test, walk);
+}
+
+Element TreeSearch::findFirst(const Element& element, int depth, const ElementTest& test,
+                              WalkBudget& walk) const {
+  if (depth > maxDepth_ || !walk.enter(element)) return {};
   if (test(element, depth)) return element;
   for (const Element& child : access_.axChildren(element)) {
-    if (Element found = findFirst(child, depth + 1, test)) return found;
+    if (Element found = findFirst(child, depth + 1, test, walk)) return found;
   }
   return {};
 }

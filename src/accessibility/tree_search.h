@@ -4,13 +4,15 @@
 #include <string_view>
 
 #include "accessibility/element_access.h"
+#include "accessibility/walk_budget.h"
 
 namespace quorvel {
 
 using ElementTest = std::function<bool(const Element&, int depth)>;
 
 /// Pre-order depth-first search, first match wins, never below maxDepth
-/// (the start element has the depth the caller gives).
+/// (the start element has the depth the caller gives). Each search is one
+/// walk: every element entered once, MAX_WALK_ELEMENTS at most.
 class TreeSearch {
  public:
   TreeSearch(const ElementAccess& access, int maxDepth) : access_(access), maxDepth_(maxDepth) {}
@@ -24,6 +26,8 @@ class TreeSearch {
   bool subtreeHasIdentifier(const Element& element, int depth, std::string_view identifier) const;
 
  private:
+  Element findFirst(const Element& element, int depth, const ElementTest& test, WalkBudget& walk) const;
+
   const ElementAccess& access_;
   int maxDepth_;
 };

@@ -1,6 +1,7 @@
 #include "meeting/diagnostics.h"
 
 #include "meeting/app_hints.h"
+#include "accessibility/walk_budget.h"
 #include "observer/tunables.h"
 
 namespace quorvel {
@@ -23,8 +24,10 @@ int runList(ObserverSession& s) {
   return 0;
 }
 
-void dumpTree(ObserverSession& s, const Element& element, int depth) {
-  if (depth > tunables::DUMP_MAX_DEPTH) return;
+namespace {
+
+void dumpTree(ObserverSession& s, const Element& element, int depth, WalkBudget& walk) {
+  if (depth > tunables::DUMP_MAX_DEPTH || !walk.enter(element)) return;
   const ElementAccess& a = s.access;
   std::string address = a.axUrl(element);
   std::string depthText = std::to_string(depth);
@@ -37,7 +40,14 @@ void dumpTree(ObserverSession& s, const Element& element, int depth) {
   std::string urlField = "url=" + address;
   if (!address.empty()) fields.push_back(urlField);
   s.output.emit(fields);
-  for (const Element& child : a.axChildren(element)) dumpTree(s, child, depth + 1);
+  for (const Element& child : a.axChildren(element)) dumpTree(s, child, depth + 1, walk);
+}
+
+}  // namespace
+
+void dumpTree(ObserverSession& s, const Element& element, int depth) {
+  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
+  dumpTree(s, element, depth, walk);
 }
 
 int runDump(ObserverSession& s) {

@@ -22,13 +22,14 @@ MeetCaptionReader::MeetCaptionReader(const ElementAccess& access, const Vocabula
 
 void MeetCaptionReader::readCaptions(const Element& root, int depth) {
   std::vector<Element> blocks;
-  scanCaptionTree(root, depth, false, blocks);
+  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
+  scanCaptionTree(root, depth, false, blocks, walk);
   for (const Element& block : blocks) emitCaptionTurns(block);
 }
 
 void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool speaking,
-                                        std::vector<Element>& blocks) {
-  if (depth > MAX_DEPTH) return;
+                                        std::vector<Element>& blocks, WalkBudget& walk) {
+  if (depth > MAX_DEPTH || !walk.enter(element)) return;
   mic_.noteMeetMicButton(element);
   std::string classes = access_.axClassList(element);
   if (text::containsEntry(classes, vocabulary_.captionLineAnchor)) {
@@ -47,7 +48,7 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
     return;
   }
   for (const Element& child : access_.axChildren(element)) {
-    scanCaptionTree(child, depth + 1, marked, blocks);
+    scanCaptionTree(child, depth + 1, marked, blocks, walk);
   }
 }
 

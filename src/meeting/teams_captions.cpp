@@ -40,7 +40,12 @@ void TeamsCaptionReader::reportSpeakingNote(const Element& group, const std::str
 }
 
 void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inRegion) {
-  if (depth > MAX_DEPTH) return;
+  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
+  readTeams(element, depth, inRegion, walk);
+}
+
+void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inRegion, WalkBudget& walk) {
+  if (depth > MAX_DEPTH || !walk.enter(element)) return;
   std::optional<std::string> ownText;
   auto textOf = [&]() -> const std::string& {
     if (!ownText) ownText = access_.axText(element);
@@ -64,7 +69,7 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
     if (texts.size() >= 2) captions_.emitCaptionOnce(texts.front(), joinWithSpaces(texts, 1));
     return;
   }
-  for (const Element& child : access_.axChildren(element)) readTeams(child, depth + 1, region);
+  for (const Element& child : access_.axChildren(element)) readTeams(child, depth + 1, region, walk);
 }
 
 }  // namespace quorvel

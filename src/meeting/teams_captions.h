@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accessibility/element_access.h"
+#include "accessibility/walk_budget.h"
 #include "meeting/caption_memory.h"
 #include "observer/line_output.h"
 #include "observer/vocabulary.h"
@@ -27,6 +28,7 @@ class TeamsCaptionReader {
   void readTeams(const Element& element, int depth, bool inRegion);
 
  private:
+  void readTeams(const Element& element, int depth, bool inRegion, WalkBudget& walk);
   void reportSpeakingNote(const Element& group, const std::string& text);
 
   const ElementAccess& access_;

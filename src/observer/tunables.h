@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// Fixed values of the meeting observer; nothing changes them at run time.
@@ -15,6 +16,7 @@ inline constexpr std::size_t SEEN_CAP = 800;          // caption keys remembered
 inline constexpr std::size_t MAX_NAME_LENGTH = 60;    // longest speaker name, in characters
 inline constexpr std::size_t MAX_KNOWN_NAMES = 200;   // capacity of the learned speaker names
 inline constexpr double SCAN_DELAY = 0.1;             // delay of a notification-triggered pass
+inline constexpr std::size_t MAX_WALK_ELEMENTS = 50000;  // elements one tree walk enters at most
 inline constexpr int DUMP_MAX_DEPTH = 80;             // depth bound of `dump`
 inline constexpr double DUMP_SETTLE = 1.5;            // seconds `dump` waits before walking
 inline constexpr std::size_t ONCE_MEMORY_LIMIT = 500;  // once-only keys before the memory is emptied

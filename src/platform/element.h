@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace quorvel::platform {
@@ -11,6 +12,8 @@ class ElementObject {
   virtual ~ElementObject() = default;
   /// True when both denote the same element of the same application.
   virtual bool sameElement(const ElementObject& other) const = 0;
+  /// Equal for elements that are the same element (sameElement).
+  virtual std::size_t identityHash() const = 0;
 };
 
 /// Shared reference to an element. Holding one keeps the reference valid; the
@@ -32,6 +35,13 @@ class Element {
 
  private:
   std::shared_ptr<const ElementObject> object_;
+};
+
+/// Hash for sets of elements under "denotes the same element".
+struct ElementHash {
+  std::size_t operator()(const Element& element) const {
+    return element ? element.get()->identityHash() : 0;
+  }
 };
 
 }  // namespace quorvel::platform

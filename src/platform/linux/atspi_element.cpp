@@ -56,4 +56,19 @@ bool AtspiElement::sameElement(const ElementObject& other) const {
   return false;
 }
 
+std::size_t AtspiElement::identityHash() const {
+  std::hash<std::string> text;
+  switch (kind_) {
+    case Kind::SystemWide:
+      return 1;
+    case Kind::Missing:
+      return std::hash<Pid>()(pid_.value_or(0));
+    case Kind::TextRun:
+    case Kind::Accessible:
+      break;
+  }
+  std::size_t h = text(pathOf(accessible_)) ^ (text(busNameOf(accessible_)) << 1);
+  return kind_ == Kind::TextRun ? h ^ std::hash<int>()(index_ + 1) * 31 : h;
+}
+
 }  // namespace quorvel::platform::linuxdesktop

@@ -30,6 +30,7 @@ class AtspiElement : public ElementObject {
 
   /// Same element: the same object path on the same bus connection.
   bool sameElement(const ElementObject& other) const override;
+  std::size_t identityHash() const override;
 
   Kind kind() const { return kind_; }
   AtspiAccessible* accessible() const { return accessible_; }

@@ -66,6 +66,7 @@ class SimElement : public platform::ElementObject {
     auto* sim = dynamic_cast<const SimElement*>(&other);
     return sim && sim->node_ == node_;
   }
+  std::size_t identityHash() const override { return std::hash<const Node*>()(node_.get()); }
   const std::shared_ptr<Node>& node() const { return node_; }
 
  private:

@@ -17,6 +17,7 @@ class FakeElement : public ElementObject {
     auto* o = dynamic_cast<const FakeElement*>(&other);
     return o && o->key_ == key_;
   }
+  std::size_t identityHash() const override { return std::hash<const void*>()(key_); }
   const void* key() const { return key_; }
 
  private:
