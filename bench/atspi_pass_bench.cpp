@@ -63,7 +63,7 @@ namespace {
 /// Swallows the lines a pass writes.
 class NullStreams : public quorvel::platform::StandardStreams {
  public:
-  std::optional<std::string> readLine() override { return std::nullopt; }
+  std::optional<quorvel::platform::InputLine> readLine() override { return std::nullopt; }
   bool writeOut(std::string_view bytes) override {
     lines += std::count(bytes.begin(), bytes.end(), '\n');
     return true;

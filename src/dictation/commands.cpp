@@ -6,22 +6,61 @@ namespace quorvel::Scribe {
 
 using nlohmann::json;
 
+namespace {
+
+/// Deepest nesting of arrays and objects a command may have; deeper values
+/// would cost the reply's writer a frame per level.
+constexpr int kMaxCommandNesting = 64;
+
+/// Whether the JSON text nests arrays and objects deeper than the limit;
+/// brackets inside strings do not count. Linear, and stops at the limit.
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void CommandReader::error(const char* code, const char* message) {
   channel_.send("error", {{"code", code}, {"message", message}});
 }
 
 void CommandReader::readCommands() {
   while (!channel_.exiting()) {
-    std::optional<std::string> line = platform_.streams.readLine();
+    std::optional<platform::InputLine> line = platform_.streams.readLine();
     if (!line) {
       channel_.exitCleanly();
       return;
     }
-    if (!handleLine(*line)) return;
+    if (line->overlong) {
+      error("invalid_command", "line too long");
+      continue;
+    }
+    if (!handleLine(line->text)) return;
   }
 }
 
 bool CommandReader::handleLine(const std::string& line) {
+  // The JSON reader stops at a NUL as if the text ended there; a line with
+  // one is not a command, whatever comes before it.
+  if (line.find('\0') != std::string::npos || nestsDeeperThan(line, kMaxCommandNesting)) {
+    error("invalid_command", "unreadable command");
+    return true;
+  }
   json command = json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (command.is_discarded() || !command.is_object() || !command.contains("cmd") || !command["cmd"].is_string()) {
     error("invalid_command", "unreadable command");

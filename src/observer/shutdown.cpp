@@ -6,8 +6,8 @@ void watchStdinForShutdown(platform::RunLoop& runLoop, platform::StandardStreams
                            std::function<void()> shutdown) {
   runLoop.detachThread([&streams, shutdown = std::move(shutdown)] {
     while (true) {
-      std::optional<std::string> line = streams.readLine();
-      if (!line || *line == "STOP") break;
+      std::optional<platform::InputLine> line = streams.readLine();
+      if (!line || (!line->overlong && line->text == "STOP")) break;
     }
     shutdown();
   });

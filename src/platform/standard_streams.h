@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvel::platform {
+
+/// The longest input line taken, in bytes without its terminator (1 MiB).
+inline constexpr std::size_t MAX_INPUT_LINE = 1u << 20;
+
+/// One line of standard input.
+struct InputLine {
+  std::string text;  // without its terminator
+  /// Longer than MAX_INPUT_LINE: `text` is empty and the rest of the line,
+  /// up to its LF, is skipped.
+  bool overlong = false;
+};
 
 /// Standard input, output and error of the process.
 class StandardStreams {
@@ -12,7 +24,7 @@ class StandardStreams {
   virtual ~StandardStreams() = default;
   /// One line without its terminator (LF, or CR LF); no value at end of input
   /// or on a read error. Blocks.
-  virtual std::optional<std::string> readLine() = 0;
+  virtual std::optional<InputLine> readLine() = 0;
   /// Writes all bytes at once, unbuffered; false when the write failed (for
   /// example the reader has gone).
   virtual bool writeOut(std::string_view bytes) = 0;

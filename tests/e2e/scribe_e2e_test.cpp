@@ -63,6 +63,34 @@ TEST(ScribeProtocol, ReadyThenEveryCommandAnsweredInOrder) {
   EXPECT_EQ(h.run.process->wait(3), 0);
 }
 
+TEST(ScribeProtocol, HostileLinesAreRefusedAndTheHelperGoesOn) {
+  Helper h;
+  h.next();
+  auto nested = [](int levels) {
+    return R"({"cmd": "snapshot", "id": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const std::string nul("\0", 1);
+  struct Case {
+    std::string line;
+    json reply;
+  } cases[] = {
+      {R"({"cmd":"snapshot","id":1})" + nul + "garbage", error("invalid_command", "unreadable command")},
+      {R"({"cmd":"shutdown"})" + nul + "x", error("invalid_command", "unreadable command")},
+      {R"({"cmd":"shutdown"} x)", error("invalid_command", "unreadable command")},
+      {nested(100000), error("invalid_command", "unreadable command")},
+      {nested(65), error("invalid_command", "unreadable command")},
+      {std::string(2 << 20, ' ') + R"({"cmd":"shutdown"})", error("invalid_command", "line too long")},
+      {nested(63), json{{"event", "snapshot"}, {"id", json::parse(std::string(63, '[') + std::string(63, ']'))},
+                        {"text_field", true}, {"app", "Notes"}}},
+      {R"({"cmd": "snapshot", "id": "[[{\"]"})",
+       json{{"event", "snapshot"}, {"id", "[[{\"]"}, {"text_field", true}, {"app", "Notes"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.ask(c.line), c.reply) << c.line.substr(0, 60);
+  EXPECT_FALSE(h.run.process->wait(0.2)) << "still running";
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+}
+
 TEST(ScribeProtocol, PastingPostsTheChordWithTheMarkerAndReleasesEverything) {
   Helper h;
   h.next();

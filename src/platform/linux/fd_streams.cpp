@@ -17,29 +17,18 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> FdStreams::readLine() {
+std::optional<InputLine> FdStreams::readLine() {
   while (true) {
-    std::size_t newline = pending_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = pending_.substr(0, newline);
-      pending_.erase(0, newline + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    if (atEnd_) {
-      if (pending_.empty()) return std::nullopt;
-      std::string last;
-      last.swap(pending_);  // a last line without its line feed
-      return last;
-    }
-    char buffer[4096];
+    if (auto line = lines_.next()) return line;
+    if (atEnd_) return lines_.finish();  // a last line without its line feed
+    char buffer[65536];
     ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       atEnd_ = true;  // a read error counts as end of input
       continue;
     }
-    pending_.append(buffer, static_cast<std::size_t>(got));
+    lines_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
 }
 

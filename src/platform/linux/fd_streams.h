@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/line_splitter.h"
 #include "platform/standard_streams.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -9,12 +10,12 @@ namespace quorvel::platform::linuxdesktop {
 /// Standard input, output and error on file descriptors 0, 1 and 2.
 class FdStreams : public StandardStreams {
  public:
-  std::optional<std::string> readLine() override;
+  std::optional<InputLine> readLine() override;
   bool writeOut(std::string_view bytes) override;
   bool writeErr(std::string_view bytes) override;
 
  private:
-  std::string pending_;
+  LineSplitter lines_;
   bool atEnd_ = false;
 };
 

@@ -2,7 +2,7 @@
 
 namespace quorvel::sim {
 
-std::optional<std::string> MemoryStreams::readLine() {
+std::optional<platform::InputLine> MemoryStreams::readLine() {
   std::unique_lock lock(mutex_);
   ++waitingReaders_;
   inputReady_.wait(lock, [this] { return inputClosed_ || !input_.empty(); });
@@ -10,7 +10,8 @@ std::optional<std::string> MemoryStreams::readLine() {
   if (input_.empty()) return std::nullopt;
   std::string line = std::move(input_.front());
   input_.pop_front();
-  return line;
+  if (line.size() > platform::MAX_INPUT_LINE) return platform::InputLine{{}, true};
+  return platform::InputLine{std::move(line), false};
 }
 
 bool MemoryStreams::writeOut(std::string_view bytes) {

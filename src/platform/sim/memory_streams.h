@@ -13,7 +13,7 @@ namespace quorvel::sim {
 /// Standard streams in memory: input fed by the test, output captured.
 class MemoryStreams : public platform::StandardStreams {
  public:
-  std::optional<std::string> readLine() override;
+  std::optional<platform::InputLine> readLine() override;
   bool writeOut(std::string_view bytes) override;
   bool writeErr(std::string_view bytes) override;
 
