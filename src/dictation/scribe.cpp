@@ -34,6 +34,10 @@ int run(platform::Platform& p, const Environment& env) {
     if (announcedGone || startGone) channel->exitCleanly();
   });
 
+  // A termination signal, or a lost X server, ends the helper as end of input
+  // does: every queued event written, status 0.
+  p.process.onTerminationRequest([channel] { channel->exitCleanly(); });
+
   p.runLoop.detachThread([reader] { reader->readCommands(); });
   p.runLoop.run();
   channel->exitCleanly();

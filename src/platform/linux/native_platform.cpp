@@ -11,6 +11,7 @@
 #include "platform/linux/posix_process.h"
 #include "platform/linux/main_thread_accessibility.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_keyboard.h"
 #include "platform/platform_factory.h"
@@ -29,6 +30,11 @@ class LinuxPlatform : public PlatformInstance {
         keyboard(runLoop, [this](const std::string& message) { say(message); }),
         platform_{accessibility, workspace, audio, keyboard, keyboard, clipboard, process, runLoop, streams, "linux"} {
     atspi.setFrontmostPid([this] { return windows.activePid(); });
+    // A lost X server ends the run the orderly way, as a termination signal does.
+    linuxdesktop::setConnectionLostHandler([this] {
+      say("lost the connection to the X server; ending");
+      runLoop.post([this] { process.terminate(); });
+    });
   }
 
   Platform& platform() override { return platform_; }

@@ -31,6 +31,14 @@ std::string PosixProcess::executablePath(Pid pid) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+void PosixProcess::terminate() {
+  if (terminationHandler_) {
+    terminationHandler_();
+  } else {
+    exit(0);
+  }
+}
+
 void PosixProcess::onTerminationRequest(std::function<void()> handler) {
   terminationHandler_ = std::move(handler);
   auto dispatch = [](gpointer data) -> gboolean {

@@ -13,6 +13,9 @@ class PosixProcess : public Process {
   void exit(int status) override;
   std::string executablePath(Pid pid) override;
   void onTerminationRequest(std::function<void()> handler) override;
+  /// On the main thread: what a termination signal does (exit 0 when nobody
+  /// asked for termination requests).
+  void terminate();
 
  private:
   std::function<void()> terminationHandler_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 namespace quorvel::platform::linuxdesktop {
@@ -15,9 +16,29 @@ namespace {
 // grab or a window that vanished between two requests is normal here.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
-int connectionLost(Display*) {
-  std::fputs("quorvel: lost the connection to the X server\n", stderr);
-  std::_Exit(1);
+std::atomic<bool> lost{false};
+std::mutex lostMutex;
+std::function<void()> lostHandler;
+
+// Xlib calls this first on a broken connection; returning lets it go on to
+// the exit handler below instead of ending the process with status 1.
+int connectionLost(Display*) { return 0; }
+
+// Returning from here leaves the connection dead (its calls fail) and the
+// process running, so that it can end the orderly way.
+void connectionLostExit(Display*, void*) {
+  if (lost.exchange(true)) return;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(lostMutex);
+    handler = lostHandler;
+  }
+  if (handler) {
+    handler();
+  } else {
+    std::fputs("quorvel: lost the connection to the X server\n", stderr);
+    std::_Exit(0);
+  }
 }
 
 void initialiseOnce() {
@@ -44,6 +65,7 @@ std::unique_ptr<XConnection> XConnection::open() {
   if (!name || !*name) return nullptr;
   Display* display = XOpenDisplay(name);
   if (!display) return nullptr;
+  XSetIOErrorExitHandler(display, connectionLostExit, nullptr);
   return std::unique_ptr<XConnection>(new XConnection(display));
 }
 
@@ -61,11 +83,12 @@ void XConnection::watch(std::function<void()> handler) {
   static GSourceFuncs funcs = {
       [](GSource* s, gint* timeout) -> gboolean {
         *timeout = -1;
-        return XQLength(reinterpret_cast<Source*>(s)->display) > 0;
+        return !lost && XQLength(reinterpret_cast<Source*>(s)->display) > 0;
       },
       [](GSource* s) -> gboolean {
         auto* source = reinterpret_cast<Source*>(s);
-        return XQLength(source->display) > 0 || (source->poll.revents & G_IO_IN);
+        if (lost) return FALSE;  // a dead connection has nothing to serve
+        return XQLength(source->display) > 0 || (source->poll.revents & (G_IO_IN | G_IO_HUP | G_IO_ERR));
       },
       [](GSource* s, GSourceFunc, gpointer) -> gboolean {
         (*reinterpret_cast<Source*>(s)->handler)();
@@ -107,6 +130,13 @@ Time XConnection::serverTime() {
       reinterpret_cast<XPointer>(&window));
   return event.xproperty.time;
 }
+
+void setConnectionLostHandler(std::function<void()> handler) {
+  std::lock_guard lock(lostMutex);
+  lostHandler = std::move(handler);
+}
+
+bool connectionLostAlready() { return lost; }
 
 bool isWaylandSession() {
   const char* type = std::getenv("XDG_SESSION_TYPE");

@@ -40,6 +40,13 @@ class XConnection {
   Source* source_ = nullptr;
 };
 
+/// Called once, on whichever thread noticed, when a connection to the X
+/// server breaks. Every connection is dead from then on (its calls fail and
+/// return) and the process should end the orderly way; without a handler it
+/// says so and exits 0 at once.
+void setConnectionLostHandler(std::function<void()> handler);
+bool connectionLostAlready();
+
 /// Whether the session runs a Wayland compositor, where X means reach only
 /// Xwayland applications.
 bool isWaylandSession();

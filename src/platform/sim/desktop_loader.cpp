@@ -21,6 +21,59 @@ struct DescriptionError : std::runtime_error {
   throw DescriptionError(where + ": " + what);
 }
 
+/// Limits that keep a description from costing more than a test desktop
+/// should: nesting (each element level is two JSON levels), elements in all.
+constexpr int kMaxNesting = 400;
+constexpr std::size_t kMaxElements = 200000;
+constexpr std::size_t kMaxDescriptionBytes = 64u << 20;
+
+/// Parses the JSON text; every failure names the place where it happened.
+json parseDescription(std::string_view text) {
+  if (text.size() > kMaxDescriptionBytes) {
+    fail("description", "larger than " + std::to_string(kMaxDescriptionBytes >> 20) + " MiB");
+  }
+  struct Frame {
+    bool array;
+    std::size_t items = 0;  // elements started so far (arrays)
+    std::string key;        // the key being read (objects)
+  };
+  std::vector<Frame> frames;
+  auto place = [&frames](bool failing) {
+    std::string at = "description";
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Frame& f = frames[i];
+      bool last = i + 1 == frames.size();
+      if (f.array) {
+        std::size_t items = f.items + (last && failing ? 1 : 0);
+        if (items > 0) at += "[" + std::to_string(items - 1) + "]";
+      } else if (!f.key.empty()) {
+        at += (i == 0 ? std::string(": ") : std::string(".")) + f.key;
+      }
+    }
+    if (at.rfind("description: ", 0) == 0) at.erase(0, 13);
+    return at;
+  };
+  using Event = json::parse_event_t;
+  auto track = [&](int depth, Event event, json& parsed) {
+    if (depth > kMaxNesting) fail(place(false), "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    bool starts = event == Event::value || event == Event::object_start || event == Event::array_start;
+    if (starts && !frames.empty() && frames.back().array) ++frames.back().items;
+    if (event == Event::object_start || event == Event::array_start) frames.push_back({event == Event::array_start, 0, {}});
+    if (event == Event::key && !frames.empty()) frames.back().key = parsed.get<std::string>();
+    if ((event == Event::object_end || event == Event::array_end) && !frames.empty()) frames.pop_back();
+    return true;
+  };
+  try {
+    return json::parse(text.begin(), text.end(), track, true, /*ignore_comments=*/true);
+  } catch (const json::exception& e) {
+    std::string what = e.what();
+    if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
+      what.erase(0, end + 2);
+    }
+    fail(place(true), what);
+  }
+}
+
 /// Parses a description while remembering the element names it defines and
 /// those it refers to, so that dangling names are found before anything runs.
 class Loader {
@@ -38,10 +91,17 @@ class Loader {
   TimelineStep step(const json& j, const std::string& where);
   std::function<void(SimAudio&)> audio(const json& j, const std::string& where);
   std::uint32_t whole(const json& j, const std::string& where);
+  std::int64_t integer(const json& j, const std::string& where, std::int64_t low, std::int64_t high);
+  std::uint64_t flags(const json& j, const std::string& where);
+  bool boolean(const json& j, const std::string& where);
+  const json& list(const json& j, const std::string& where);
+  void refuseCycles(const SimDesktop& desktop);
 
   std::set<std::string> defined_ = {"system-wide"};
   std::vector<std::pair<std::string, std::string>> references_;
   std::vector<std::tuple<std::shared_ptr<Node>, std::string, ScriptedValue>> pendingRefs_;
+  std::map<const Node*, std::string> childListPlaces_;  // where an element's child list was given
+  std::size_t elements_ = 0;
 };
 
 std::string Loader::text(const json& j, const std::string& where) {
@@ -60,9 +120,33 @@ double Loader::number(const json& j, const std::string& where) {
   fail(where, "expected a number (or \"nan\", \"inf\", \"-inf\")");
 }
 
+std::int64_t Loader::integer(const json& j, const std::string& where, std::int64_t low, std::int64_t high) {
+  bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                                     : j.is_number_integer() && j.get<std::int64_t>() >= low &&
+                                           j.get<std::int64_t>() <= high;
+  if (!j.is_number_integer() || !fits) {
+    fail(where, "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return j.get<std::int64_t>();
+}
+
 std::uint32_t Loader::whole(const json& j, const std::string& where) {
-  if (!j.is_number_integer()) fail(where, "expected a whole number");
-  return static_cast<std::uint32_t>(j.get<std::int64_t>());
+  return static_cast<std::uint32_t>(integer(j, where, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint64_t Loader::flags(const json& j, const std::string& where) {
+  if (j.is_number_unsigned()) return j.get<std::uint64_t>();
+  return static_cast<std::uint64_t>(integer(j, where, 0, std::numeric_limits<std::int64_t>::max()));
+}
+
+bool Loader::boolean(const json& j, const std::string& where) {
+  if (!j.is_boolean()) fail(where, "expected true or false");
+  return j.get<bool>();
+}
+
+const json& Loader::list(const json& j, const std::string& where) {
+  if (!j.is_array()) fail(where, "expected a list");
+  return j;
 }
 
 std::uint32_t selectorCode(const std::string& text) {
@@ -77,14 +161,15 @@ std::function<void(SimAudio&)> Loader::audio(const json& j, const std::string& w
   for (const auto& [key, content] : j.items()) {
     std::string at = where + "." + key;
     if (key == "comment") continue;
-    if (!content.is_array() && key != "clearProcesses" && key != "remove") fail(at, "expected a list");
+    if (!content.is_array() && key != "clearProcesses") fail(at, "expected a list");
     if (key == "processes") {
       for (std::size_t i = 0; i < content.size(); ++i) {
         const json& p = content[i];
         std::string here = at + "[" + std::to_string(i) + "]";
+        if (!p.is_object()) fail(here, "expected a process object");
         if (!p.contains("id")) fail(here, "a process object needs an \"id\"");
         std::uint32_t id = whole(p["id"], here + ".id");
-        std::int32_t pid = p.contains("pid") ? static_cast<std::int32_t>(p["pid"].get<std::int64_t>()) : 0;
+        std::int32_t pid = p.contains("pid") ? static_cast<std::int32_t>(integer(p["pid"], here + ".pid", INT32_MIN, INT32_MAX)) : 0;
         std::optional<std::string> bundle;
         if (p.contains("bundle")) bundle = text(p["bundle"], here + ".bundle");
         std::uint32_t running = p.contains("runningInput") ? whole(p["runningInput"], here + ".runningInput") : 0;
@@ -99,6 +184,7 @@ std::function<void(SimAudio&)> Loader::audio(const json& j, const std::string& w
       for (std::size_t i = 0; i < content.size(); ++i) {
         const json& d = content[i];
         std::string here = at + "[" + std::to_string(i) + "]";
+        if (!d.is_object()) fail(here, "expected a device object");
         if (!d.contains("id")) fail(here, "a device needs an \"id\"");
         std::uint32_t id = whole(d["id"], here + ".id");
         std::uint32_t buffers = d.contains("inputBuffers") ? whole(d["inputBuffers"], here + ".inputBuffers") : 0;
@@ -109,24 +195,27 @@ std::function<void(SimAudio&)> Loader::audio(const json& j, const std::string& w
       for (std::size_t i = 0; i < content.size(); ++i) {
         const json& p = content[i];
         std::string here = at + "[" + std::to_string(i) + "]";
+        if (!p.is_object()) fail(here, "expected a property object");
         if (!p.contains("object") || !p.contains("selector")) fail(here, "a property needs \"object\" and \"selector\"");
         std::uint32_t object = whole(p["object"], here + ".object");
         std::uint32_t selector = selectorCode(text(p["selector"], here + ".selector"));
         std::uint32_t scope = selectorCode(p.contains("scope") ? text(p["scope"], here + ".scope") : "glob");
         AudioProperty property;
         if (p.contains("bytes")) {
-          for (const auto& b : p["bytes"]) property.bytes.push_back(static_cast<std::uint8_t>(b.get<int>()));
+          for (const auto& b : list(p["bytes"], here + ".bytes")) {
+            property.bytes.push_back(static_cast<std::uint8_t>(integer(b, here + ".bytes", 0, 255)));
+          }
         }
         if (p.contains("u32")) {
-          for (const auto& w : p["u32"]) {
-            std::uint32_t word = static_cast<std::uint32_t>(w.get<std::int64_t>());
+          for (const auto& w : list(p["u32"], here + ".u32")) {
+            std::uint32_t word = whole(w, here + ".u32");
             for (int k = 0; k < 4; ++k) property.bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
           }
         }
         if (p.contains("text")) property.text = text(p["text"], here + ".text");
         if (p.contains("size")) property.reportedSize = whole(p["size"], here + ".size");
-        property.sizeQueryFails = p.value("sizeFails", false);
-        property.dataQueryFails = p.value("dataFails", false);
+        if (p.contains("sizeFails")) property.sizeQueryFails = boolean(p["sizeFails"], here + ".sizeFails");
+        if (p.contains("dataFails")) property.dataQueryFails = boolean(p["dataFails"], here + ".dataFails");
         changes.push_back([=](SimAudio& a) { a.setProperty(object, selector, scope, property); });
       }
     } else if (key == "remove") {
@@ -206,6 +295,7 @@ ScriptedValue Loader::value(const json& j, const std::string& where) {
 }
 
 std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
+  if (++elements_ > kMaxElements) fail(where, "more than " + std::to_string(kMaxElements) + " elements");
   auto node = std::make_shared<Node>();
   if (j.is_string()) {
     // Shorthand for a static text.
@@ -238,9 +328,13 @@ std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
       for (std::size_t i = 0; i < content.size(); ++i) {
         node->unwritable.insert(text(content[i], at + "[" + std::to_string(i) + "]"));
       }
+    } else if (key.rfind("AX", 0) != 0) {
+      fail(at, "unknown element field (id, children, settable, unwritable, comment, or an attribute "
+               "name such as AXTitle)");
     } else {
       ScriptedValue v = value(content, at);
       if (!v.elementIds.empty() || v.elementList) {
+        if (key == "AXChildren") childListPlaces_[node.get()] = at;
         pendingRefs_.emplace_back(node, key, std::move(v));
       } else {
         node->attributes[key] = std::move(v.value);
@@ -265,26 +359,25 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
     } else if (key == "name") {
       if (!content.is_null()) info.localizedName = text(content, at);
     } else if (key == "pid") {
-      if (!content.is_number_integer()) fail(at, "expected a whole number");
-      app->pid = content.get<platform::Pid>();
+      app->pid = static_cast<platform::Pid>(integer(content, at, INT32_MIN, INT32_MAX));
       hasPid = true;
     } else if (key == "bundleIdentifier") {
       info.bundleIdentifier = text(content, at);
     } else if (key == "bundlePath") {
       info.bundlePath = text(content, at);
     } else if (key == "refusesActivation") {
-      info.refusesActivation = content.get<bool>();
+      info.refusesActivation = boolean(content, at);
     } else if (key == "activationDelay") {
       info.activationDelay = number(content, at);
     } else if (key == "observerFails") {
-      info.observerFails = content.get<bool>();
+      info.observerFails = boolean(content, at);
     } else if (key == "frontmost") {
-      continue;  // read by the caller, once the pid is known
+      boolean(content, at);  // used by the caller, once the pid is known
     } else if (key == "attributes") {
       if (!content.is_object()) fail(at, "expected attribute names with values");
       for (const auto& [name, v] : content.items()) app->attributes[name] = value(v, at + "." + name).value;
     } else if (key == "unwritable") {
-      for (const auto& name : content) app->unwritable.insert(text(name, at));
+      for (const auto& name : list(content, at)) app->unwritable.insert(text(name, at));
     } else if (key == "windows") {
       if (!content.is_array()) fail(at, "expected a list of windows");
       for (std::size_t i = 0; i < content.size(); ++i) {
@@ -346,7 +439,7 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
       s.target = text(j["add"], at + ".add");
       if (!j.contains("element")) fail(at, "\"add\" needs \"element\"");
       s.element = element(j["element"], at + ".element");
-      if (j.contains("index")) s.index = j["index"].get<std::size_t>();
+      if (j.contains("index")) s.index = static_cast<std::size_t>(integer(j["index"], at + ".index", 0, INT32_MAX));
       break;
     case Kind::Remove:
       s.target = text(j["remove"], at + ".remove");
@@ -383,17 +476,17 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
         e.autorepeat = action == "repeat";
       } else if (j.contains("flags")) {
         e.type = Type::FlagsChanged;
-        e.flags = j["flags"].get<std::uint64_t>();
+        e.flags = flags(j["flags"], at + ".flags");
       } else if (j.contains("pointer")) {
-        e.type = static_cast<std::uint32_t>(j["pointer"].get<std::int64_t>());
-        e.scrollPhase = j.value("scrollPhase", 0);
-        e.momentumPhase = j.value("momentumPhase", 0);
+        e.type = whole(j["pointer"], at + ".pointer");
+        if (j.contains("scrollPhase")) e.scrollPhase = static_cast<int>(integer(j["scrollPhase"], at + ".scrollPhase", 0, 255));
+        if (j.contains("momentumPhase")) e.momentumPhase = static_cast<int>(integer(j["momentumPhase"], at + ".momentumPhase", 0, 255));
       } else {
         e.type = Type::TapDisabledByTimeout;
       }
-      e.keycode = j.value("keycode", 0);
+      if (j.contains("keycode")) e.keycode = static_cast<int>(integer(j["keycode"], at + ".keycode", 0, 65535));
       if (!j.contains("pointer") && !j.contains("tapDisabled") && !j.contains("keycode")) fail(at, "a key event needs \"keycode\"");
-      e.sourceUserData = j.value("marker", 0);
+      if (j.contains("marker")) e.sourceUserData = static_cast<std::int64_t>(integer(j["marker"], at + ".marker", INT64_MIN, INT64_MAX));
       break;
     }
   }
@@ -408,6 +501,55 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
     if (!known.count(key)) fail(at + "." + key, "unknown step field");
   }
   return s;
+}
+
+/// The children a walk meets below a node: its "AXChildren" list (an
+/// application's "AXWindows") when one is given, else its structural children.
+std::vector<std::shared_ptr<Node>> walkedChildren(const Node& node) {
+  auto given = node.attributes.find(node.isApplication() ? "AXWindows" : "AXChildren");
+  if (given == node.attributes.end()) return node.children;
+  std::vector<std::shared_ptr<Node>> children;
+  if (auto* one = std::get_if<NodeRef>(&given->second)) {
+    if (auto target = one->node.lock()) children.push_back(std::move(target));
+  } else if (auto* many = std::get_if<NodeRefList>(&given->second)) {
+    for (const auto& weak : many->nodes) {
+      if (auto target = weak.lock()) children.push_back(std::move(target));
+    }
+  }
+  return children;
+}
+
+void Loader::refuseCycles(const SimDesktop& desktop) {
+  // Iterative depth-first search with three colours: a child that is still
+  // on the path closes a cycle.
+  enum class Mark { OnPath, Done };
+  std::map<const Node*, Mark> marks;
+  for (const auto& app : desktop.applications) {
+    std::vector<std::pair<std::shared_ptr<Node>, std::size_t>> path;
+    if (marks.count(app.get())) continue;
+    marks[app.get()] = Mark::OnPath;
+    path.emplace_back(app, 0);
+    while (!path.empty()) {
+      auto& [node, next] = path.back();
+      std::vector<std::shared_ptr<Node>> children = walkedChildren(*node);
+      if (next >= children.size()) {
+        marks[node.get()] = Mark::Done;
+        path.pop_back();
+        continue;
+      }
+      std::shared_ptr<Node> child = children[next++];
+      auto mark = marks.find(child.get());
+      if (mark == marks.end()) {
+        marks[child.get()] = Mark::OnPath;
+        path.emplace_back(child, 0);
+      } else if (mark->second == Mark::OnPath) {
+        auto place = childListPlaces_.find(node.get());
+        fail(place != childListPlaces_.end() ? place->second : node->id,
+             "the children lead back to \"" + (child->id.empty() ? std::string("an element") : child->id) +
+                 "\", which holds this element: a cycle");
+      }
+    }
+  }
 }
 
 std::unique_ptr<SimWorld> Loader::load(const json& root) {
@@ -425,7 +567,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
       for (std::size_t i = 0; i < content.size(); ++i) {
         std::string at = "applications[" + std::to_string(i) + "]";
         auto app = application(content[i], at);
-        if (content[i].value("frontmost", false)) frontmost = app->pid;
+        if (content[i].contains("frontmost") && content[i]["frontmost"].get<bool>()) frontmost = app->pid;
         desktop.addApplication(std::move(app));
       }
     } else if (key == "focused") {
@@ -436,6 +578,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
     } else if (key == "audio") {
       audio(content, key)(world->audio);
     } else if (key == "keyboard") {
+      if (!content.is_object()) fail(key, "expected keyboard options");
       SimKeyboard& keyboard = world->keyboard;
       for (const auto& [option, value] : content.items()) {
         std::string at = "keyboard." + option;
@@ -447,22 +590,22 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           else if (layout == "no-v") keyboard.commandTranslations.clear();
           else fail(at, "us, dvorak, no-v or none");
         } else if (option == "refuseTap") {
-          keyboard.refuseKeyboardTap = value.get<bool>();
+          keyboard.refuseKeyboardTap = boolean(value, at);
         } else if (option == "refusePointerTap") {
-          keyboard.refusePointerTap = value.get<bool>();
+          keyboard.refusePointerTap = boolean(value, at);
         } else if (option == "eventSourceFails") {
-          keyboard.eventSourceFails = value.get<bool>();
+          keyboard.eventSourceFails = boolean(value, at);
         } else if (option == "failingPosts") {
-          for (const auto& index : value) keyboard.failingPosts.insert(index.get<int>());
+          for (const auto& index : list(value, at)) keyboard.failingPosts.insert(static_cast<int>(integer(index, at, 0, INT32_MAX)));
         } else if (option == "flags") {
-          keyboard.flags = value.get<std::uint64_t>();
+          keyboard.flags = flags(value, at);
         } else {
           fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, eventSourceFails, failingPosts, flags)");
         }
       }
     } else if (key == "clipboard") {
       if (!content.is_object() || !content.contains("refusedTypes")) fail(key, "expected {\"refusedTypes\": [...]}");
-      for (const auto& type : content["refusedTypes"]) world->clipboard.refusedTypes.insert(text(type, key + ".refusedTypes"));
+      for (const auto& type : list(content["refusedTypes"], key + ".refusedTypes")) world->clipboard.refusedTypes.insert(text(type, key + ".refusedTypes"));
     } else if (key == "timeline") {
       if (!content.is_array()) fail(key, "expected a list of steps");
       for (std::size_t i = 0; i < content.size(); ++i) {
@@ -478,6 +621,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
   for (auto& [node, attribute, scripted] : pendingRefs_) {
     node->attributes[attribute] = resolveValue(desktop, scripted);
   }
+  refuseCycles(desktop);
   if (frontmost) desktop.frontmostPid = *frontmost;
   return world;
 }
@@ -487,7 +631,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
 LoadResult loadWorld(std::string_view text) {
   LoadResult result;
   try {
-    json root = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+    json root = parseDescription(text);
     result.world = Loader().load(root);
   } catch (const DescriptionError& e) {
     result.error = e.what();

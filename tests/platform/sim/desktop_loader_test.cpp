@@ -10,29 +10,29 @@ namespace {
 
 TEST(DesktopLoader, ValueFormsBecomeTheirKinds) {
   auto sim = testing::simFrom(R"json({"applications": [{"name": "A", "pid": 1, "windows": [{"id": "e",
-    "text": "t", "flag": false, "number": 2.5, "address": {"url": "https://x/"},
-    "point": {"point": [1, 2]}, "size": {"size": [3, 4]}, "texts": ["a", "b"], "mixed": ["a", 1],
-    "ref": {"element": "e"}, "refs": {"elements": ["e", "e"]}, "failing": {"fail": true},
-    "slow": {"timeout": true}, "odd": {"other": 42}, "missing": null,
+    "AXText": "t", "AXFlag": false, "AXNumber": 2.5, "AXAddress": {"url": "https://x/"},
+    "AXPoint": {"point": [1, 2]}, "AXSizeOf": {"size": [3, 4]}, "AXTexts": ["a", "b"], "AXMixed": ["a", 1],
+    "AXRef": {"element": "e"}, "AXRefs": {"elements": ["e", "e"]}, "AXFailing": {"fail": true},
+    "AXSlow": {"timeout": true}, "AXOdd": {"other": 42}, "AXMissing": null,
     "children": ["shorthand"]}]}]})json");
   platform::Element e = testing::elementNamed(*sim, "e");
   auto read = [&](const char* name) { return sim->accessibility.copyAttributeValue(e, name); };
-  EXPECT_EQ(std::get<std::string>(*read("text")), "t");
-  EXPECT_EQ(std::get<bool>(*read("flag")), false);
-  EXPECT_EQ(std::get<double>(*read("number")), 2.5);
-  EXPECT_EQ(std::get<platform::Address>(*read("address")).absoluteString, "https://x/");
-  EXPECT_EQ(std::get<platform::Point>(*read("point")).y, 2);
-  EXPECT_EQ(std::get<platform::Size>(*read("size")).width, 3);
-  EXPECT_EQ(std::get<platform::TextList>(*read("texts")), (platform::TextList{"a", "b"}));
-  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("mixed")));
-  EXPECT_TRUE(std::get<platform::Element>(*read("ref")) == e);
-  EXPECT_EQ(std::get<platform::ElementList>(*read("refs")).size(), 2u);
-  EXPECT_FALSE(read("failing"));
-  EXPECT_FALSE(read("missing"));
-  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("odd")));
+  EXPECT_EQ(std::get<std::string>(*read("AXText")), "t");
+  EXPECT_EQ(std::get<bool>(*read("AXFlag")), false);
+  EXPECT_EQ(std::get<double>(*read("AXNumber")), 2.5);
+  EXPECT_EQ(std::get<platform::Address>(*read("AXAddress")).absoluteString, "https://x/");
+  EXPECT_EQ(std::get<platform::Point>(*read("AXPoint")).y, 2);
+  EXPECT_EQ(std::get<platform::Size>(*read("AXSizeOf")).width, 3);
+  EXPECT_EQ(std::get<platform::TextList>(*read("AXTexts")), (platform::TextList{"a", "b"}));
+  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("AXMixed")));
+  EXPECT_TRUE(std::get<platform::Element>(*read("AXRef")) == e);
+  EXPECT_EQ(std::get<platform::ElementList>(*read("AXRefs")).size(), 2u);
+  EXPECT_FALSE(read("AXFailing"));
+  EXPECT_FALSE(read("AXMissing"));
+  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("AXOdd")));
 
   double before = sim->runLoop.now();
-  EXPECT_FALSE(read("slow"));
+  EXPECT_FALSE(read("AXSlow"));
   EXPECT_DOUBLE_EQ(sim->runLoop.now() - before, 1.0) << "a timeout costs the messaging timeout";
 
   ElementAccess access(sim->accessibility);
@@ -50,8 +50,27 @@ TEST(DesktopLoader, MistakesAreNamedByTheirPlace) {
       {R"({"applications": [{"name": "A"}]})", "applications[0]: an application needs a \"pid\""},
       {R"({"applications": [{"pid": 1, "windows": [{"AXPosition": {"point": [1]}}]}]})",
        "applications[0].windows[0].AXPosition.point: expected two numbers"},
-      {R"({"applications": [{"pid": 1, "windows": [{"x": {"colour": 1}}]}]})",
-       "applications[0].windows[0].x: unknown value form \"colour\""},
+      {R"({"applications": [{"pid": 1, "windows": [{"AXx": {"colour": 1}}]}]})",
+       "applications[0].windows[0].AXx: unknown value form \"colour\""},
+      {R"({"applications": [{"pid": 1, "windows": [{"childs": []}]}]})",
+       "applications[0].windows[0].childs: unknown element field"},
+      {R"({"applications": [{"pid": 1, "refusesActivation": "yes"}]})",
+       "applications[0].refusesActivation: expected true or false"},
+      {R"({"applications": [{"pid": 1, "windows": [{"AXPosition": {"point": [1, 1e400]}}]}]})",
+       "applications[0].windows[0].AXPosition.point[1]: number overflow"},
+      {R"({"applications": [{"pid": 1e400}]})", "applications[0].pid: number overflow"},
+      {R"({"applications": [{"pid": 4294967296}]})", "applications[0].pid: expected a whole number from"},
+      {R"({"applications": [{"id": "a", "pid": 1}], "timeline": [{"at": 1, "add": "a", "element": {}, "index": -1}]})",
+       "timeline[0].index: expected a whole number from 0"},
+      {R"({"keyboard": {"flags": "shift"}})", "keyboard.flags: expected a whole number"},
+      {R"({"audio": {"processes": [{"id": 1, "pid": "x"}]}})", "audio.processes[0].pid: expected a whole number"},
+      {R"({"audio": {"properties": [{"object": 1, "selector": "abcd", "bytes": [256]}]}})",
+       "audio.properties[0].bytes: expected a whole number from 0 to 255"},
+      {R"({"applications": [{"pid": 1, "windows": [{"id": "w", "AXChildren": {"elements": ["w", "w"]}}]}]})",
+       "applications[0].windows[0].AXChildren: the children lead back to \"w\""},
+      {R"({"applications": [{"pid": 1, "windows": [{"id": "w", "children": [{"id": "c",
+          "AXChildren": {"elements": ["w"]}}]}]}]})",
+       "applications[0].windows[0].children[0].AXChildren: the children lead back to \"w\""},
       {R"({"applications": [{"pid": 1, "windows": [{"id": "a"}, {"id": "a"}]}]})", "is used twice"},
       {R"({"timeline": [{"at": 1, "set": "nowhere", "attributes": {}}]})",
        "timeline[0]: no element or application has the id \"nowhere\""},
@@ -66,6 +85,33 @@ TEST(DesktopLoader, MistakesAreNamedByTheirPlace) {
     EXPECT_FALSE(result.world) << c.description;
     EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
   }
+}
+
+TEST(DesktopLoader, RefusesDescriptionsBeyondItsLimits) {
+  auto nested = [](int levels) {
+    std::string window = R"({"id": "w")";
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+      open += R"({"children": [)";
+      close += "]}";
+    }
+    return R"({"applications": [{"pid": 1, "windows": [)" + open + "{}" + close + "]}]}";
+  };
+  EXPECT_TRUE(loadWorld(nested(150)).world) << "150 element levels load";
+  LoadResult deep = loadWorld(nested(20000));
+  EXPECT_FALSE(deep.world);
+  EXPECT_NE(deep.error.find("nested deeper than 400 levels"), std::string::npos) << deep.error;
+
+  std::string wide = R"({"applications": [{"pid": 1, "windows": [{"children": [)";
+  for (int i = 0; i < 200001; ++i) wide += i ? ",{}" : "{}";
+  wide += "]}]}]}";
+  LoadResult many = loadWorld(wide);
+  EXPECT_FALSE(many.world);
+  EXPECT_NE(many.error.find("more than 200000 elements"), std::string::npos) << many.error;
+
+  // A shared child is no cycle.
+  EXPECT_TRUE(loadWorld(R"({"applications": [{"pid": 1, "windows": [{"children": [{"id": "s"},
+    {"AXChildren": {"elements": ["s"]}}, {"AXChildren": {"element": "s"}}]}]}]})").world);
 }
 
 constexpr const char* kTimeline = R"json({
