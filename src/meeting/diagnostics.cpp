@@ -8,6 +8,7 @@ namespace quorvel {
 
 int runList(ObserverSession& s) {
   const ElementAccess& access = s.access;
+  s.platform.accessibility.passStarted();
   for (const auto& application : s.platform.workspace.runningApplications()) {
     if (!matchesHint(application, s.vocabulary.browserAppHints)) continue;
     Element app = s.platform.accessibility.applicationElement(application.processIdentifier);
@@ -60,6 +61,7 @@ int runDump(ObserverSession& s) {
   // The search has just switched on the web content of the applications it
   // looked into; give them time to build their trees.
   s.platform.runLoop.sleep(tunables::DUMP_SETTLE);
+  s.platform.accessibility.passStarted();
   s.output.emit({"INFO", "dump start"});
   dumpTree(s, window, 0);
   s.output.emit({"INFO", "dump complete"});

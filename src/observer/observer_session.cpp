@@ -29,6 +29,8 @@ ObserverSession::ObserverSession(platform::Platform& platform, const Vocabulary&
 
 void ObserverSession::requestEnd() {
   if (endRequested_.exchange(true)) return;
+  // A pass waiting on a frozen application must not hold the end up.
+  platform.accessibility.abandonReads();
   platform.runLoop.post([this] { cleanupAndExit(); });
 }
 

@@ -87,6 +87,7 @@ void scanOnce(ObserverSession& session) {
     bool& running;
     ~PassEnd() { running = false; }
   } passEnd{session.passRunning};
+  session.platform.accessibility.passStarted();
   if (session.platform.process.parentProcessId() != session.settings.parentPid) {
     session.endObserver(false);
     return;

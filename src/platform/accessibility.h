@@ -57,6 +57,14 @@ class Accessibility {
   /// more closely; answers never depend on it.
   virtual void watchTokens(const std::vector<std::string>& /*tokens*/) {}
 
+  /// A scan pass (or a diagnostic walk) begins: knowledge that holds for one
+  /// pass only, such as which applications did not answer in time, is dropped.
+  virtual void passStarted() {}
+  /// The process is ending: from now on every read fails at once, so that a
+  /// walk in progress finishes without waiting on anyone. Callable from any
+  /// thread.
+  virtual void abandonReads() {}
+
   /// An observer for the notifications of one process, or none on failure.
   virtual std::unique_ptr<NotificationObserver> createObserver(Pid pid,
                                                                NotificationCallback callback) = 0;

@@ -25,8 +25,10 @@ class Process {
   virtual void exit(int status) = 0;
   /// The executable's path of a process, or empty text.
   virtual std::string executablePath(Pid pid) = 0;
-  /// Runs the handler on the main thread when the system asks the process to
-  /// end (terminate, interrupt, hang-up).
+  /// Runs the handler when the system asks the process to end (terminate,
+  /// interrupt, hang-up), on a thread of its own while the main thread may be
+  /// busy: the handler must be safe to call from any thread. Without a
+  /// handler such a request ends the process with status 0 at once.
   virtual void onTerminationRequest(std::function<void()> handler) = 0;
 };
 

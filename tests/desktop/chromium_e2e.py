@@ -13,6 +13,7 @@ import http.server
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -150,6 +151,12 @@ def is_enabled():
     return "true" in out
 
 
+def set_enabled(on):
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                    "<%s>" % ("true" if on else "false")], capture_output=True, check=True)
+
+
 def in_order(lines, expected):
     """Whether `expected` occurs in `lines` as a subsequence; the first miss."""
     at = 0
@@ -280,6 +287,58 @@ def scenario_list_and_dump(args, server):
         browser.close()
 
 
+def ended_within(q, seconds):
+    """Waits for the end; the exit status and the time it took."""
+    started = time.monotonic()
+    status = q.wait(10)
+    return status, time.monotonic() - started
+
+
+def scenario_frozen(args, server):
+    """A browser frozen (SIGSTOP) in the middle of observing: STOP, a signal or
+    the end of input is still honoured within 2 s, the settings put back."""
+    browser = Browser(server.url("meet.html?go=now"))
+    try:
+        browser.settle()
+        endings = [("STOP", 1.0), ("SIGTERM", 3.0), ("end of input", 2.0), ("SIGINT", 0.3), ("STOP", 8.0)]
+        for how, frozen_for in endings:
+            set_enabled(False)  # as a user's desktop had it (dump, earlier, leaves it on)
+            q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
+            check(q.wait_for(lambda l: l.startswith("CAPTION\t"), 60) is not None, "observing before the freeze", q)
+            browser.process.send_signal(signal.SIGSTOP)
+            try:
+                time.sleep(frozen_for)
+                if how == "STOP":
+                    q.stop()
+                elif how == "end of input":
+                    q.process.stdin.close()
+                else:
+                    q.process.send_signal(getattr(signal, how))
+                status, took = ended_within(q, 10)
+            finally:
+                browser.process.send_signal(signal.SIGCONT)
+            print("  %s %.1f s into the freeze: ended after %.2f s, status %r" % (how, frozen_for, took, status),
+                  flush=True)
+            check(status == 0, "%s: status 0, not %r" % (how, status), q)
+            check(took <= 2.0, "%s: ended within 2 s, not %.2f s" % (how, took), q)
+            check(not is_enabled(), "%s: accessibility switched back off" % how, q)
+
+        # dump: frozen during its settle wait, then a signal.
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "dump"])
+        time.sleep(0.8)
+        browser.process.send_signal(signal.SIGSTOP)
+        try:
+            time.sleep(1.5)
+            q.process.send_signal(signal.SIGTERM)
+            status, took = ended_within(q, 10)
+        finally:
+            browser.process.send_signal(signal.SIGCONT)
+        print("  dump, SIGTERM in a freeze: ended after %.2f s, status %r" % (took, status), flush=True)
+        check(status is not None and took <= 2.0, "dump ended within 2 s of SIGTERM, not %.2f s" % took)
+    finally:
+        browser.close()
+
+
 def scenario_untrusted(args):
     """Without an accessibility bus the observer is not trusted."""
     env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent"}
@@ -304,6 +363,7 @@ def main():
     scenarios = [("meet", lambda: scenario_meet(args, server)),
                  ("teams", lambda: scenario_teams(args, server)),
                  ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
+                 ("frozen", lambda: scenario_frozen(args, server)),
                  ("untrusted", lambda: scenario_untrusted(args))]
     failed = 0
     for name, run in scenarios:

@@ -15,7 +15,11 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr gint startupGraceMs = 15000;  // libatspi's grace for applications that just started
+// Once a request of a pass timed out, the rest of the pass waits this long at
+// most on anyone; an answering application replies in a millisecond or two.
+constexpr gint kShortTimeoutMs = 50;
+
+void shortenTimeouts() { atspi_set_timeout(kShortTimeoutMs, -1); }
 
 // What the mirror listens to: every change Chromium reports about what the
 // logic reads, and elements going away.
@@ -24,7 +28,7 @@ constexpr const char* mirrorEventTypes[] = {
     "object:text-attributes-changed", "object:state-changed:defunct",
 };
 
-std::optional<std::string> takeString(gchar* text, const ErrorSink& sink) {
+std::optional<std::string> takeString(gchar* text, ErrorSink& sink) {
   if (sink.failed() || !text) {
     g_free(text);
     return std::nullopt;
@@ -190,14 +194,7 @@ std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window
 
 /// The web document shown in a window: found afresh each time, since an old
 /// document keeps answering with its old address after a navigation.
-std::optional<std::string> windowDocument(AtspiAccessible* window, gint timeoutMs) {
-  // A search in a browser that has just started may otherwise wait out
-  // libatspi's 25 s start-up grace; here the plain timeout applies.
-  atspi_set_timeout(timeoutMs, -1);
-  struct RestoreGrace {
-    gint timeoutMs;
-    ~RestoreGrace() { atspi_set_timeout(timeoutMs, startupGraceMs); }
-  } restoreGrace{timeoutMs};
+std::optional<std::string> windowDocument(AtspiAccessible* window) {
   if (std::optional<AtspiAccessible*> document = findDocumentByCollection(window)) {
     if (!*document) return std::nullopt;
     std::optional<std::string> uri = documentUri(*document);
@@ -262,7 +259,7 @@ std::string windowTitle(AtspiAccessible* window, std::string name, const Applica
 }
 
 std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
-                                             AccessibilitySwitch& accessibilitySwitch, gint timeoutMs,
+                                             AccessibilitySwitch& accessibilitySwitch,
                                              const ApplicationName& applicationName) {
   std::optional<AtspiRole> role = roleOf(a);
   if (!role) return std::nullopt;
@@ -333,7 +330,7 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
   }
   if (attribute == "AXDocument") {
     if (!isWindowRole(*role)) return std::nullopt;
-    auto uri = windowDocument(a, timeoutMs);
+    auto uri = windowDocument(a);
     if (!uri) return std::nullopt;
     return AttributeValue(Address{*uri});
   }
@@ -486,7 +483,7 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
                                                                std::string_view attribute) {
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
-  if (!kept || !role) return readAccessible(accessible, attribute, switch_, timeoutMs_, applicationName_);
+  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_);
   // A window's role and title, and an application's windows, are read afresh
   // on every pass: whether a window is still open is checked with each read
   // of its role, and a page's new title is the meeting's name.
@@ -538,7 +535,7 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
     mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
     return *kept == MirroredAttribute::Position ? position : size;
   }
-  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, timeoutMs_, applicationName_);
+  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_);
   mirror_->store(accessible, *kept, value, epoch);
   return value;
 }
@@ -585,16 +582,48 @@ Element AtspiAccessibility::applicationElement(Pid pid) {
 
 void AtspiAccessibility::setMessagingTimeout(float seconds) {
   if (!ready()) return;
-  // Applications get libatspi's grace period after they start: a browser that
-  // has just been switched on is busy building its tree, and failing every
-  // request of a walk after the timeout would cost far more.
+  // No start-up grace (libatspi would wait up to 15 s on an application that
+  // started recently): a busy application costs one timeout per pass, since
+  // the rest of the pass skips it.
   timeoutMs_ = static_cast<gint>(std::lround(seconds * 1000));
-  atspi_set_timeout(timeoutMs_, startupGraceMs);
+  timeoutThresholdMicros = gint64(timeoutMs_) * 800;
+  atspi_set_timeout(timeoutMs_, -1);
+}
+
+void AtspiAccessibility::passStarted() {
+  // Passes bound their waits: after a timed-out request, the rest of the pass
+  // skips that application and waits briefly on the others.
+  onRequestTimeout = shortenTimeouts;
+  unresponsive_.clear();
+  if (!abandoned_) atspi_set_timeout(timeoutMs_, -1);
+}
+
+void AtspiAccessibility::abandonReads() {
+  abandoned_ = true;
+  applications_.freeze();
+  // From another thread, while the main thread may wait on a frozen
+  // application: libatspi keeps the timeout in a plain int it reads at each
+  // request, so the requests after the one in flight fail at once.
+  atspi_set_timeout(1, -1);
+}
+
+std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {
+  std::string busName = busNameOf(accessible);
+  if (unresponsive_.count(busName)) return std::nullopt;
+  unsigned timeoutsBefore = requestTimeouts;
+  std::optional<AttributeValue> value = mirror_ && mirrored(accessible)
+                                            ? readMirrored(accessible, attribute)
+                                            : readAccessible(accessible, attribute, switch_, applicationName_);
+  // A frozen or overloaded application: waiting on it again in this pass
+  // would only keep the observer deaf for longer.
+  if (requestTimeouts != timeoutsBefore) unresponsive_.insert(busName);
+  return value;
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
                                                                      std::string_view attribute) {
   ++reads;
+  if (abandoned_) return std::nullopt;
   const AtspiElement* e = AtspiElement::of(element);
   if (!e) return std::nullopt;
   switch (e->kind()) {
@@ -605,8 +634,7 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
       if (attribute == "AXChildren") return AttributeValue(ElementList{});
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
-      if (mirror_ && mirrored(e->accessible())) return readMirrored(e->accessible(), attribute);
-      return readAccessible(e->accessible(), attribute, switch_, timeoutMs_, applicationName_);
+      return readOf(e->accessible(), attribute);
     case AtspiElement::Kind::SystemWide:
       if (attribute == "AXFocusedUIElement") return focusedElement();
       return std::nullopt;

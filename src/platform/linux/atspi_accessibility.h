@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,8 @@ class AtspiAccessibility : public Accessibility {
   std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override;
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
   void watchTokens(const std::vector<std::string>& tokens) override;
+  void passStarted() override;
+  void abandonReads() override;
 
   /// Connects to the accessibility bus once; false when none answers.
   bool ready();
@@ -54,6 +57,7 @@ class AtspiAccessibility : public Accessibility {
 
  private:
   std::optional<AttributeValue> focusedElement();
+  std::optional<AttributeValue> readOf(AtspiAccessible* accessible, std::string_view attribute);
   void mirrorApplication(const std::string& busName);
   bool mirrored(AtspiAccessible* accessible) const;
   std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
@@ -63,6 +67,8 @@ class AtspiAccessibility : public Accessibility {
   std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
   gint timeoutMs_ = 1000;  // the messaging timeout, as last set
+  std::set<std::string> unresponsive_;  // bus names that timed out in this pass
+  std::atomic<bool> abandoned_{false};
   DesktopApplications applications_;
   A11yStatus status_;
   AccessibilitySwitch switch_;

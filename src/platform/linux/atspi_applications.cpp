@@ -12,7 +12,7 @@ void DesktopApplications::drop() {
 const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
   double now = g_get_monotonic_time() / 1e6;
   // Asked several times within one pass: one look is enough.
-  if (count_ >= 0 && now - checkedAt_ < 0.2) return entries_;
+  if (frozen_ || (count_ >= 0 && now - checkedAt_ < 0.2)) return entries_;
   checkedAt_ = now;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) {
@@ -24,7 +24,16 @@ const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
   gint count = atspi_accessible_get_child_count(desktop, sink.out());
   if (sink.failed()) count = 0;
   if (count != count_ || now - listedAt_ > maxAgeSeconds) {
-    drop();
+    // An application keeps its name: asking again would only wait on one that
+    // is frozen.
+    std::vector<Entry> previous;
+    previous.swap(entries_);
+    auto knownName = [&previous](AtspiAccessible* app, Pid pid) -> std::optional<std::optional<std::string>> {
+      for (const Entry& entry : previous) {
+        if (entry.pid == pid && entry.application == app) return entry.name;
+      }
+      return std::nullopt;
+    };
     for (gint i = 0; i < count; ++i) {
       ErrorSink childSink;
       AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, childSink.out());
@@ -35,13 +44,18 @@ const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
         g_object_unref(app);
         continue;
       }
-      ErrorSink nameSink;
-      gchar* name = atspi_accessible_get_name(app, nameSink.out());
       std::optional<std::string> display;
-      if (name && *name) display = std::string(name);
-      g_free(name);
+      if (auto known = knownName(app, static_cast<Pid>(pid))) {
+        display = *known;
+      } else {
+        ErrorSink nameSink;
+        gchar* name = atspi_accessible_get_name(app, nameSink.out());
+        if (name && *name) display = std::string(name);
+        g_free(name);
+      }
       entries_.push_back({static_cast<Pid>(pid), app, std::move(display)});
     }
+    for (const Entry& entry : previous) g_object_unref(entry.application);
     count_ = count;
     listedAt_ = now;
   }

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class DesktopApplications {
   ~DesktopApplications() { drop(); }
 
   const std::vector<Entry>& list();
+  /// From now on list() answers from what it has, asking nobody (the process
+  /// is ending).
+  void freeze() { frozen_ = true; }
   /// The application of a process, with a new reference, or null.
   AtspiAccessible* find(Pid pid);
 
@@ -36,6 +40,7 @@ class DesktopApplications {
 
   static constexpr double maxAgeSeconds = 3.0;
   std::vector<Entry> entries_;
+  std::atomic<bool> frozen_{false};
   int count_ = -1;
   double listedAt_ = 0;
   double checkedAt_ = 0;

@@ -2,9 +2,23 @@
 
 #include <glib.h>
 
+#include <atomic>
+
 namespace quorvel::platform::linuxdesktop {
 
-/// Collects the GError of one libatspi call and frees it.
+/// Timed-out requests seen so far: a request that failed only after most of
+/// the messaging timeout counts as one. Read it around a piece of work to
+/// learn whether an application stopped answering meanwhile.
+inline std::atomic<unsigned> requestTimeouts{0};
+/// What counts as "most of the timeout", in microseconds (set with it).
+inline std::atomic<gint64> timeoutThresholdMicros{800000};
+/// Called on the thread of the request, right after a timed-out request is
+/// noticed (so that the next request of the same piece of work can be told
+/// to wait less).
+inline std::atomic<void (*)()> onRequestTimeout{nullptr};
+
+/// Collects the GError of one libatspi call and frees it; notices requests
+/// that failed by timing out.
 class ErrorSink {
  public:
   ErrorSink() = default;
@@ -13,16 +27,31 @@ class ErrorSink {
   ~ErrorSink() { clear(); }
   GError** out() {
     clear();
+    started_ = g_get_monotonic_time();
     return &error_;
   }
-  bool failed() const { return error_ != nullptr; }
+  bool failed() {
+    noteTimeout();
+    return error_ != nullptr;
+  }
 
  private:
+  void noteTimeout() {
+    if (!error_ || noted_) return;
+    noted_ = true;
+    if (g_get_monotonic_time() - started_ < timeoutThresholdMicros) return;
+    ++requestTimeouts;
+    if (auto hook = onRequestTimeout.load()) hook();
+  }
   void clear() {
+    noteTimeout();
     if (error_) g_error_free(error_);
     error_ = nullptr;
+    noted_ = false;
   }
   GError* error_ = nullptr;
+  gint64 started_ = 0;
+  bool noted_ = false;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

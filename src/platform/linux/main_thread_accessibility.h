@@ -44,6 +44,14 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
+  void passStarted() override {
+    runOnMain<bool>(loop_, [this] {
+      inner_.passStarted();
+      return true;
+    });
+  }
+  // Not through the main thread: it is the one that may be stuck.
+  void abandonReads() override { inner_.abandonReads(); }
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override {
     return runOnMain<std::unique_ptr<NotificationObserver>>(
         loop_, [&, this] { return inner_.createObserver(pid, std::move(callback)); });

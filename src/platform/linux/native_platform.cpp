@@ -33,7 +33,7 @@ class LinuxPlatform : public PlatformInstance {
     // A lost X server ends the run the orderly way, as a termination signal does.
     linuxdesktop::setConnectionLostHandler([this] {
       say("lost the connection to the X server; ending");
-      runLoop.post([this] { process.terminate(); });
+      process.terminate();
     });
   }
 

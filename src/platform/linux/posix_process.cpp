@@ -1,6 +1,9 @@
 #include "platform/linux/posix_process.h"
 
-#include <glib-unix.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -31,22 +34,45 @@ std::string PosixProcess::executablePath(Pid pid) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-void PosixProcess::terminate() {
-  if (terminationHandler_) {
-    terminationHandler_();
+namespace {
+
+sigset_t terminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signalNumber);
+  return set;
+}
+
+}  // namespace
+
+PosixProcess::PosixProcess() {
+  sigset_t set = terminationSignals();
+  // Threads started from now on inherit the mask; only the waiter takes them.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([this, set] {
+    int signalNumber = 0;
+    while (sigwait(&set, &signalNumber) == 0) signalled();
+  }).detach();
+}
+
+void PosixProcess::signalled() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = terminationHandler_;
+  }
+  if (handler) {
+    handler();
   } else {
     exit(0);
   }
 }
 
+void PosixProcess::terminate() { signalled(); }
+
 void PosixProcess::onTerminationRequest(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
   terminationHandler_ = std::move(handler);
-  auto dispatch = [](gpointer data) -> gboolean {
-    auto* self = static_cast<PosixProcess*>(data);
-    if (self->terminationHandler_) self->terminationHandler_();
-    return G_SOURCE_CONTINUE;
-  };
-  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signalNumber, dispatch, this);
 }
 
 }  // namespace quorvel::platform::linuxdesktop
