@@ -378,6 +378,42 @@ class Suite:
             process.kill()
             process.wait(5)
 
+    def x_server_killed_ends_the_helper_cleanly(self):
+        """The X server dies under the helper: it says why and ends with status 0."""
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+        env = dict(os.environ, QUORVEL_PLATFORM="native", DISPLAY=":" + display)
+        process = subprocess.Popen([self.quorvel, "--scribe"], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            events = Lines(process.stdout, json.loads)
+            stderr = Lines(process.stderr)
+            events.wait(lambda e: e.get("event") == "ready", 20, "ready")
+            process.stdin.write(b'{"cmd":"set_trigger","key":"F5"}\n')
+            process.stdin.flush()
+            time.sleep(0.3)
+            xvfb.kill()
+            started = time.monotonic()
+            try:
+                status = process.wait(5)
+            except subprocess.TimeoutExpired:
+                raise Failure("still running 5 s after the X server died")
+            took = time.monotonic() - started
+            print("  ended %.2f s after the X server died, status %d" % (took, status), flush=True)
+            if status != 0 or took > 2:
+                raise Failure("status %r after %.2f s" % (status, took))
+            stderr.wait(lambda l: "lost the connection to the X server" in l, 2, "the reason on stderr")
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait(5)
+            xvfb.kill()
+            xvfb.wait(5)
+
     def run(self, only=None):
         cases = [name for name in dir(self) if name.startswith("case_") and (not only or only in name)]
         failed = []
@@ -399,6 +435,13 @@ class Suite:
                     scribe.close()
                 if app:
                     app.close()
+        if not only or only in "x_server_killed":
+            try:
+                self.x_server_killed_ends_the_helper_cleanly()
+                print("PASS x_server_killed_ends_the_helper_cleanly", flush=True)
+            except Failure as error:
+                failed.append("x_server_killed")
+                print("FAIL x_server_killed_ends_the_helper_cleanly: %s" % error, flush=True)
         if not only or only in "wayland":
             try:
                 self.wayland_session_is_told_and_reported()
