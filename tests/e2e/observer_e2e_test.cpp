@@ -46,6 +46,34 @@ TEST(Usage, AnyOtherCommandLineGetsTheUsageLineAndStatus1) {
   }
 }
 
+/// The most memory the process has held so far, in KiB (VmHWM).
+long peakResidentKiB(pid_t pid) {
+  for (const auto& line : readFileLines("/proc/" + std::to_string(pid) + "/status")) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(HostileInput, AnEndlessLineCostsNoMoreThanTheLineLimit) {
+  // Both personalities read standard input the same way: 64 MiB without a line
+  // feed leaves memory flat, and the next whole line is still heard.
+  const std::vector<std::vector<std::string>> personalities = {
+      {"Meet - abc-defg-hij", "abc-defg-hij", "live"}, {"--scribe"}};
+  for (const auto& args : personalities) {
+    ObserverRun run(kMeeting, args);
+    ASSERT_TRUE(run.process->readLine(10)) << "started";
+    long before = peakResidentKiB(run.process->pid());
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i) run.process->write(chunk);
+    long after = peakResidentKiB(run.process->pid());
+    std::printf("%s: peak RSS %ld KiB before, %ld KiB after 64 MiB without a line feed\n", args.back().c_str(),
+                before, after);
+    EXPECT_LT(after - before, 8 * 1024) << args.back();
+    run.process->write(args.size() == 1 ? "\n{\"cmd\":\"shutdown\"}\n" : "\nSTOP\n");
+    EXPECT_EQ(run.process->wait(5), 0) << args.back();
+  }
+}
+
 TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {
   Subprocess::Options options;
   options.argv = {QUORVEL_BINARY, "t", "k", "live"};
