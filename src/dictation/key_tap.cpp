@@ -40,6 +40,7 @@ bool KeyTap::handleTap(const TapEvent& event) {
       swallowed.clear();
       triggerSwallowed = false;
       channel_.send("reset");
+      announceRemovableKeys();
       return true;
     case Type::KeyDown:
     case Type::KeyUp:
@@ -175,10 +176,24 @@ void KeyTap::setTrigger(const std::optional<std::string>& name) {
 }
 
 void KeyTap::announceRemovableKeys() {
+  // Only what the next event of each key could remove, given what is held
+  // now: a platform that intercepts announced keys in advance must never
+  // intercept one the logic then lets through, since a key handed on after
+  // interception can arrive late, or not at all while it is still held.
   std::set<std::int64_t> keys(swallowed.begin(), swallowed.end());
-  if (trigger) keys.insert(trigger->keycode);
+  auto nothingElseHeld = [this](std::int64_t keycode) {
+    for (std::int64_t k : held) {
+      if (k != keycode) return false;
+    }
+    return true;
+  };
+  if (trigger && (triggerSwallowed || held.empty())) keys.insert(trigger->keycode);
   if (escapeArmed) keys.insert(KeyCode::Escape);
-  if (enterArmed) keys.insert({KeyCode::Return, KeyCode::KeypadEnter});
+  if (enterArmed) {
+    for (std::int64_t enter : {KeyCode::Return, KeyCode::KeypadEnter}) {
+      if (nothingElseHeld(enter)) keys.insert(enter);
+    }
+  }
   std::vector<std::int64_t> now(keys.begin(), keys.end());
   if (!tapPort || now == announced) return;
   announced = now;

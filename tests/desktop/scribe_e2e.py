@@ -205,6 +205,35 @@ class Suite:
         if got != expected:
             raise Failure("key events %r, expected %r" % (got, expected))
 
+    def case_fast_keys_that_must_pass_reach_the_app_in_order(self, scribe, app):
+        """Keys the logic lets through arrive whole and in order, at typing speed:
+        the trigger with a modifier or a letter held (taps of 20 ms, and a hold
+        with its repeats), and armed Return with Shift held."""
+        scribe.send(cmd="set_trigger", key="F5")
+        scribe.send(cmd="arm_enter")
+        time.sleep(0.3)
+        rows = [  # (typed, what the application must see, a held key whose repeats count)
+            (["+Control_L", "20", "+F5", "20", "-F5", "20", "-Control_L"], ["press F5", "release F5"], False),
+            (["+q", "20", "+F5", "20", "-F5", "20", "-q"], ["press q", "press F5", "release F5", "release q"], False),
+            (["+Shift_L", "20", "+Return", "20", "-Return", "20", "-Shift_L"], ["press Return", "release Return"],
+             False),
+            (["+Control_L", "20", "+F5", "900", "-F5", "20", "-Control_L"], ["press F5", "release F5"], True),
+        ]
+        for steps, wanted, held in rows:
+            self.clear_field(app)
+            app.lines.drain()
+            self.keys("script", *steps)
+            names = {w.split()[1] for w in wanted}
+            got = [l for l in app.lines.collect(1.0) if l.split()[0] in ("press", "release") and l.split()[1] in names]
+            if held:
+                # The hold's repeats come as further presses between its press and release.
+                ok = got[:1] == ["press F5"] and got[-1:] == ["release F5"] and got.count("press F5") >= 3
+            else:
+                ok = got == wanted
+            if not ok:
+                raise Failure("%s: the application saw %r, expected %r%s" %
+                              (" ".join(steps), got, wanted, " with repeats" if held else ""))
+
     def case_armed_escape_is_removed_then_passes_when_disarmed(self, scribe, app):
         scribe.send(cmd="arm_escape")
         time.sleep(0.3)

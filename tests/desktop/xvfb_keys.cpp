@@ -5,10 +5,16 @@
 //   xvfb_keys press KEYSYM | release KEYSYM | tap KEYSYM...   (e.g. F8, Escape, a)
 //   xvfb_keys held            prints the names of the keys the server has down
 //   xvfb_keys click           presses and releases the first button of the "Xvfb mouse"
+//   xvfb_keys script STEP...  +KEYSYM presses, -KEYSYM releases, a number waits that
+//                             many milliseconds: exact timings, e.g. +F5 20 -F5
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -67,6 +73,25 @@ int main(int argc, char** argv) {
   if (!keyboard) {
     std::fprintf(stderr, "xvfb_keys: no \"Xvfb keyboard\" device\n");
     return 1;
+  }
+  if (command == "script") {
+    for (int i = 2; i < argc; ++i) {
+      std::string step = argv[i];
+      if (step[0] != '+' && step[0] != '-') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step)));
+        continue;
+      }
+      KeyCode code = keycodeOf(display, step.c_str() + 1);
+      if (!code) {
+        std::fprintf(stderr, "xvfb_keys: unknown key %s\n", step.c_str() + 1);
+        return 1;
+      }
+      XTestFakeDeviceKeyEvent(display, keyboard, code, step[0] == '+', nullptr, 0, 0);
+      XSync(display, False);
+    }
+    XCloseDevice(display, keyboard);
+    XCloseDisplay(display);
+    return 0;
   }
   for (int i = 2; i < argc; ++i) {
     KeyCode code = keycodeOf(display, argv[i]);

@@ -151,13 +151,42 @@ TEST(KeyTap, RemovableKeysFollowTriggerArmingAndKeysStillDown) {
   EXPECT_EQ(removable(), (Keys{53, 96}));
   EXPECT_EQ(k.play("down 53"), "drop");
   k.tap.armEscape(false);
-  EXPECT_EQ(removable(), (Keys{53, 96})) << "a removed press keeps its release removable";
+  EXPECT_EQ(removable(), Keys{53}) << "a removed press keeps its release removable; the trigger would pass now";
   EXPECT_EQ(k.play("up 53"), "drop");
   EXPECT_EQ(removable(), Keys{96});
   k.tap.enterArmed = true;
   k.tap.setTrigger(std::nullopt);
   EXPECT_EQ(removable(), (Keys{36, 76}));
   EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty());
+}
+
+TEST(KeyTap, AKeyTheLogicWouldLetThroughIsNotAnnounced) {
+  // Whatever is announced may be intercepted before the logic sees it; a key
+  // held with others passes, so it must not be.
+  using Keys = std::vector<std::int64_t>;
+  struct Case {
+    const char* name;
+    const char* script;
+    Keys announced;  // after the script
+  } cases[] = {
+      {"nothing held", "", Keys{36, 53, 76, 96}},
+      {"Control held: not the trigger, not Return", "flags 59 0x40001", Keys{53}},
+      {"a letter held", "down 12", Keys{53}},
+      {"Return held alone keeps Return", "down 36", Keys{36, 53}},
+      {"the removed trigger held: its repeats and release", "down 96", Keys{53, 96}},
+      {"the trigger passed with Control, Control up", "flags 59 0x40001 down 96 flags 59 0x0", Keys{53}},
+      {"all up again", "flags 59 0x40001 down 96 up 96 flags 59 0x0", Keys{36, 53, 76, 96}},
+  };
+  for (const auto& c : cases) {
+    KeyScript k;
+    k.tap.setTrigger(std::string("F5"));
+    k.tap.armEscape(true);
+    k.tap.armEnter(true);
+    k.play(c.script);
+    const auto& keys = k.sim->world->keyboard.removableKeys;
+    EXPECT_EQ(Keys(keys.begin(), keys.end()), c.announced) << c.name;
+    EXPECT_TRUE(k.sim->world->keyboard.unannouncedRemovals.empty()) << c.name;
+  }
 }
 
 TEST(KeyTap, APressThatBeganSwallowedStaysSwallowedAfterDisarming) {
