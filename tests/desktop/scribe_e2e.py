@@ -234,6 +234,34 @@ class Suite:
                 raise Failure("%s: the application saw %r, expected %r%s" %
                               (" ".join(steps), got, wanted, " with repeats" if held else ""))
 
+    def case_fast_keys_typed_while_the_removed_trigger_is_held_arrive_whole(self, scribe, app):
+        """The trigger pressed alone is removed; letters typed at speed while it is
+        held reach the application whole, and the trigger's release never does."""
+        scribe.send(cmd="set_trigger", key="F5")
+        time.sleep(0.3)
+        rows = [
+            ["+F5", "100", "+a", "20", "-a", "100", "-F5"],
+            ["+F5", "30", "+a", "20", "+s", "20", "-a", "20", "-s", "30", "-F5"],
+            ["+F5", "800", "+a", "20", "-a", "300", "-F5"],  # typed among the trigger's repeats
+        ]
+        for steps in rows:
+            self.clear_field(app)
+            app.lines.drain()
+            scribe.events.drain()
+            self.keys("script", *steps)
+            letters = [s[1:] for s in steps if s[0] == "+" and s != "+F5"]
+            app.wait_text("".join(letters))
+            got = [l for l in app.lines.collect(0.8)
+                   if l.split()[0] in ("press", "release") and l.split()[1] in letters + ["F5"]]
+            wanted_presses = ["press " + k for k in letters]
+            wanted_releases = ["release " + k for k in letters]
+            if [l for l in got if "F5" in l]:
+                raise Failure("%s: the removed trigger reached the application: %r" % (" ".join(steps), got))
+            if [l for l in got if l.startswith("press")] != wanted_presses or \
+                    sorted(l for l in got if l.startswith("release")) != sorted(wanted_releases):
+                raise Failure("%s: the application saw %r" % (" ".join(steps), got))
+            scribe.events.wait(lambda e: e == {"event": "key", "key": "F5", "down": False}, 5, "F5 up reported")
+
     def case_armed_escape_is_removed_then_passes_when_disarmed(self, scribe, app):
         scribe.send(cmd="arm_escape")
         time.sleep(0.3)

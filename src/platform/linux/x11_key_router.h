@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -29,8 +30,9 @@ class KeyRouter {
 
   explicit KeyRouter(Decide decide) : decide_(std::move(decide)) {}
 
-  /// Records an event about to be posted by this process.
-  void posted(int keycode, bool down);
+  /// Records an event about to be posted by this process. Its twins are never
+  /// reported; a grab that catches one hands it on only with `pass`.
+  void posted(int keycode, bool down, bool pass = true);
   /// Handles one event; true when it is a grabbed event the application must
   /// still get (the caller posts it again).
   bool handle(const XKeyInput& input);
@@ -42,7 +44,7 @@ class KeyRouter {
     unsigned long time;
     bool pass;
   };
-  bool takeOwn(int keycode, bool down);
+  std::optional<bool> takeOwn(int keycode, bool down);
   static bool take(std::deque<Decision>& list, const XKeyInput& input, bool& pass);
   static void remember(std::deque<Decision>& list, Decision decision);
 
@@ -50,7 +52,12 @@ class KeyRouter {
   static constexpr std::size_t maxPending = 64;
 
   Decide decide_;
-  std::deque<std::pair<int, bool>> own_;  // posted, raw twin not seen yet
+  struct Own {
+    int keycode;
+    bool down;
+    bool pass;
+  };
+  std::deque<Own> own_;  // posted, twins not all seen yet
   std::deque<Decision> decidedRaw_;       // raw event decided, grabbed twin due
   std::deque<Decision> decidedGrabbed_;   // grabbed event decided first, raw twin due
 };

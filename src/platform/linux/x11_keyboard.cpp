@@ -171,9 +171,12 @@ void X11Keyboard::readEvents() {
       case XI_KeyRelease: {
         auto* grabbed = static_cast<XIDeviceEvent*>(event.xcookie.data);
         bool down = event.xcookie.evtype == XI_KeyPress;
-        if (router_.handle({XKeyInput::Kind::Grabbed, grabbed->detail, down, grabbed->time,
-                            xtestDevices_.count(grabbed->sourceid) > 0, (grabbed->flags & XIKeyRepeat) != 0})) {
+        bool synthetic = xtestDevices_.count(grabbed->sourceid) > 0;
+        if (router_.handle({XKeyInput::Kind::Grabbed, grabbed->detail, down, grabbed->time, synthetic,
+                            (grabbed->flags & XIKeyRepeat) != 0})) {
           repost(grabbed->detail, down);
+        } else if (down && !synthetic) {
+          endGrab(grabbed->detail);
         }
         break;
       }
@@ -229,6 +232,16 @@ void X11Keyboard::pointerEvent(int button, bool down) {
     event.type = down ? Type::OtherMouseDown : Type::OtherMouseUp;
   }
   pointerCallback_(event);
+}
+
+void X11Keyboard::endGrab(int xKeycode) {
+  // The press we removed activated our grab, which would take every key typed
+  // while it is held. Releasing the key on the master device, as seen by
+  // nobody but us, ends that grab at once; the physical release later finds
+  // the key already up and goes to no application (we still see it raw).
+  router_.posted(xKeycode, false, /*pass=*/false);
+  XTestFakeKeyEvent(keys_->display(), static_cast<unsigned>(xKeycode), False, CurrentTime);
+  XFlush(keys_->display());
 }
 
 void X11Keyboard::repost(int xKeycode, bool down) {

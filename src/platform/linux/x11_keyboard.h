@@ -50,6 +50,7 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   bool decide(int xKeycode, bool down, bool repeat);
   void pointerEvent(int button, bool down);
   void repost(int xKeycode, bool down);
+  void endGrab(int xKeycode);
   void grab(int xKeycode);
   void ungrab(int xKeycode);
   void applyGrabs();

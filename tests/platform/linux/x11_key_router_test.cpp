@@ -9,7 +9,8 @@ namespace quorvel::platform::linuxdesktop {
 namespace {
 
 // A scripted stream: R = raw event, G = grabbed event, P = this process
-// posts (before the events it causes arrive).
+// posts (before the events it causes arrive), E = this process posts a
+// release only to end a grab (never handed on).
 struct Step {
   char kind;  // 'R', 'G' or 'P'
   int keycode;
@@ -33,8 +34,8 @@ Outcome run(const std::vector<Step>& steps, int removed = 74) {
   });
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    if (s.kind == 'P') {
-      router.posted(s.keycode, s.down);
+    if (s.kind == 'P' || s.kind == 'E') {
+      router.posted(s.keycode, s.down, s.kind == 'P');
       continue;
     }
     XKeyInput input{s.kind == 'R' ? XKeyInput::Kind::Raw : XKeyInput::Kind::Grabbed, s.keycode, s.down, s.time,
@@ -104,6 +105,11 @@ TEST(KeyRouter, OwnEventsAreNeverHeardAndPassWhenAGrabCatchesThem) {
        {{'P', 74, true}, {'G', 74, true, 3, true}, {'R', 74, true, 3, true}},
        {},
        {1}},
+      {"the release that ends a grab is neither heard nor handed on; the real release is heard raw",
+       {{'R', 74, true, 5}, {'G', 74, true, 5}, {'E', 74, false}, {'G', 74, false, 6, true}, {'R', 74, false, 6, true},
+        {'R', 74, false, 9}},
+       {"74↓", "74↑"},
+       {}},
       {"a posted event whose twin never came does not hide later ones",
        {{'P', 37, true}, {'P', 37, false}, {'R', 37, false, 4, true}, {'R', 37, true, 9, true}},
        {"37↓"},
