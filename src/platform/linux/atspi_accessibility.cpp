@@ -19,7 +19,22 @@ namespace {
 // most on anyone; an answering application replies in a millisecond or two.
 constexpr gint kShortTimeoutMs = 50;
 
-void shortenTimeouts() { atspi_set_timeout(kShortTimeoutMs, -1); }
+}  // namespace
+
+// libatspi applies atspi_set_timeout() to a method call only when it starts
+// one; property reads in between keep the wait last applied. Its own setter
+// (exported, though not in its headers) changes that at once. Weak, so that a
+// libatspi without it still links and merely waits longer.
+extern "C" void dbind_set_timeout(int timeout) __attribute__((weak));
+
+namespace {
+
+void setTimeouts(gint milliseconds) {
+  atspi_set_timeout(milliseconds, -1);
+  if (dbind_set_timeout) dbind_set_timeout(milliseconds);
+}
+
+void shortenTimeouts() { setTimeouts(kShortTimeoutMs); }
 
 // What the mirror listens to: every change Chromium reports about what the
 // logic reads, and elements going away.
@@ -587,7 +602,7 @@ void AtspiAccessibility::setMessagingTimeout(float seconds) {
   // the rest of the pass skips it.
   timeoutMs_ = static_cast<gint>(std::lround(seconds * 1000));
   timeoutThresholdMicros = gint64(timeoutMs_) * 800;
-  atspi_set_timeout(timeoutMs_, -1);
+  setTimeouts(timeoutMs_);
 }
 
 void AtspiAccessibility::passStarted() {
@@ -595,25 +610,33 @@ void AtspiAccessibility::passStarted() {
   // skips that application and waits briefly on the others.
   onRequestTimeout = shortenTimeouts;
   unresponsive_.clear();
-  if (!abandoned_) atspi_set_timeout(timeoutMs_, -1);
+  if (!abandoned_) setTimeouts(timeoutMs_);
+  if (abandoned_) setTimeouts(1);  // an end asked for meanwhile keeps its way out
 }
 
 void AtspiAccessibility::abandonReads() {
   abandoned_ = true;
   applications_.freeze();
   // From another thread, while the main thread may wait on a frozen
-  // application: libatspi keeps the timeout in a plain int it reads at each
-  // request, so the requests after the one in flight fail at once.
-  atspi_set_timeout(1, -1);
+  // application: libatspi keeps its timeouts in plain ints read when a request
+  // starts, so the requests after the one in flight fail at once.
+  setTimeouts(1);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {
   std::string busName = busNameOf(accessible);
   if (unresponsive_.count(busName)) return std::nullopt;
   unsigned timeoutsBefore = requestTimeouts;
+  gint64 started = g_get_monotonic_time();
   std::optional<AttributeValue> value = mirror_ && mirrored(accessible)
                                             ? readMirrored(accessible, attribute)
                                             : readAccessible(accessible, attribute, switch_, applicationName_);
+  // A wait no request of ours reported (libatspi asks some questions of its
+  // own, without telling) counts the same.
+  if (requestTimeouts == timeoutsBefore && g_get_monotonic_time() - started >= timeoutThresholdMicros) {
+    ++requestTimeouts;
+    if (onRequestTimeout) shortenTimeouts();
+  }
   // A frozen or overloaded application: waiting on it again in this pass
   // would only keep the observer deaf for longer.
   if (requestTimeouts != timeoutsBefore) unresponsive_.insert(busName);
