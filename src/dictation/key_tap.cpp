@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dictation/key_tables.h"
+#include "main/version.h"
 
 namespace quorvel::Scribe {
 
@@ -27,7 +28,7 @@ bool KeyTap::installTap() {
     pointerTap->enable();
     pointerTapPort = std::move(pointerTap);
   }
-  channel_.send("ready", {{"platform", platform_.name}});
+  channel_.send("ready", {{"platform", platform_.name}, {"version", version}});
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dictation/scribe.h"
 #include "main/arguments.h"
+#include "main/version.h"
 #include "observer/environment.h"
 #include "observer/observer_main.h"
 #include "observer/vocabulary.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
   if (std::holds_alternative<quorvel::UsageError>(invocation)) {
     writeStderr(quorvel::usageLine);
     return 1;
+  }
+  if (std::holds_alternative<quorvel::VersionInvocation>(invocation)) {
+    std::string line = std::string("quorvel ") + quorvel::version + "\n";
+    ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
+    (void)ignored;
+    return 0;
   }
 
   std::string error;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "main/version.h"
+
 #include <sstream>
 
 #include "dictation/key_tables.h"
@@ -214,7 +216,8 @@ TEST(KeyTap, ARefusedTapIsNoReadyAndARefusedPointerTapIsOnlyLogged) {
   EventChannel channel(sim->platform());
   KeyTap tap(sim->platform(), channel);
   EXPECT_TRUE(tap.installTap());
-  EXPECT_EQ(sim->streams.outLines(), Lines{R"({"event":"ready","platform":"sim"})"});
+  EXPECT_EQ(sim->streams.outLines(),
+            Lines{std::string(R"({"event":"ready","platform":"sim","version":")") + version + "\"}"});
   EXPECT_EQ(sim->streams.err(), "scribe: pointer CGEventTapCreate failed\n");
 
   auto refused = testing::simFrom(R"json({"keyboard": {"refuseTap": true}})json");

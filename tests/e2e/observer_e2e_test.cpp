@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "main/version.h"
 #include "support/observer_run.h"
 
 namespace quorvel::testing {
@@ -72,6 +73,14 @@ TEST(HostileInput, AnEndlessLineCostsNoMoreThanTheLineLimit) {
     run.process->write(args.size() == 1 ? "\n{\"cmd\":\"shutdown\"}\n" : "\nSTOP\n");
     EXPECT_EQ(run.process->wait(5), 0) << args.back();
   }
+}
+
+TEST(Usage, VersionPrintsTheReleaseAndStatus0) {
+  Subprocess p(Subprocess::Options{{QUORVEL_BINARY, "--version"}, {}, false});
+  p.closeStdin();
+  EXPECT_EQ(p.readAllLines(5), Lines{std::string("quorvel ") + version});
+  EXPECT_EQ(p.wait(5), 0);
+  EXPECT_EQ(p.readStderr(1), "");
 }
 
 TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {

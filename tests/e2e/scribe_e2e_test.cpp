@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "main/version.h"
 #include "support/observer_run.h"
 
 namespace quorvel::testing {
@@ -40,7 +41,7 @@ json error(const char* code, const char* message) {
 
 TEST(ScribeProtocol, ReadyThenEveryCommandAnsweredInOrder) {
   Helper h;
-  EXPECT_EQ(h.next(), (json{{"event", "ready"}, {"platform", "sim"}}));
+  EXPECT_EQ(h.next(), (json{{"event", "ready"}, {"platform", "sim"}, {"version", version}}));
   for (const char* bad : {"", "not json", "[1, 2]", "{}", R"({"id": 1})", R"({"cmd": 3})", "\"snapshot\""}) {
     EXPECT_EQ(h.ask(bad), error("invalid_command", "unreadable command")) << bad;
   }
@@ -135,7 +136,7 @@ TEST(ScribeProcess, PermissionMissingOnceThenReadyWhenGranted) {
   EXPECT_EQ(h.next(), (json{{"event", "permission_missing"}, {"permission", "accessibility"}}));
   // Commands are served while permission is missing.
   EXPECT_EQ(h.ask(R"({"cmd": "snapshot", "id": 7})")["id"], 7);
-  EXPECT_EQ(h.next(4), (json{{"event", "ready"}, {"platform", "sim"}}));
+  EXPECT_EQ(h.next(4), (json{{"event", "ready"}, {"platform", "sim"}, {"version", version}}));
   EXPECT_GT(h.run.elapsed(), 2.2);
   EXPECT_LT(h.run.elapsed(), 4.0) << "retried every second";
   h.run.process->closeStdin();

@@ -9,21 +9,25 @@ TEST(ParseArguments, ChoosesThePersonalityOrAUsageError) {
   using Args = std::vector<std::string>;
   struct Case {
     Args args;
-    int expected;  // 0 scribe, 1 observer, 2 usage
+    int expected;  // 0 scribe, 1 observer, 2 version, 3 usage
   } cases[] = {
-      {{"quorvel"}, 2},
+      {{"quorvel"}, 3},
       {{"quorvel", "--scribe"}, 0},
-      {{"quorvel", "--scribe", "x", "y"}, 2},
+      {{"quorvel", "--scribe", "x", "y"}, 3},
       {{"quorvel", "--scribe", "x", "live"}, 1},
-      {{"quorvel", "--scribe", "x"}, 2},
-      {{"quorvel", "title", "token"}, 2},
+      {{"quorvel", "--scribe", "x"}, 3},
+      {{"quorvel", "title", "token"}, 3},
       {{"quorvel", "title", "token", "live"}, 1},
       {{"quorvel", "title", "token", "dump"}, 1},
       {{"quorvel", "title", "token", "list"}, 1},
       {{"quorvel", "title", "token", "mic"}, 1},
-      {{"quorvel", "title", "token", "LIVE"}, 2},
-      {{"quorvel", "title", "token", "live", "extra"}, 2},
-      {{"quorvel", "--SCRIBE"}, 2},
+      {{"quorvel", "title", "token", "LIVE"}, 3},
+      {{"quorvel", "title", "token", "live", "extra"}, 3},
+      {{"quorvel", "--SCRIBE"}, 3},
+      {{"quorvel", "--version"}, 2},
+      {{"quorvel", "--version", "x"}, 3},
+      {{"quorvel", "--version", "x", "live"}, 1},
+      {{"quorvel", "-v"}, 3},
   };
   for (const auto& c : cases) {
     Invocation got = parseArguments(c.args);
