@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     writeStderr("quorvel: " + why + "\n");
     return 1;
   }
+  instance->starting(mode);
 
   if (std::holds_alternative<quorvel::ScribeInvocation>(invocation)) {
     int status = quorvel::Scribe::run(platform, env);

@@ -17,6 +17,10 @@ class PlatformInstance {
   /// Why this backend cannot run a mode ("mic", "--scribe", ...) yet; empty
   /// when it can.
   virtual std::string unsupportedMode(std::string_view) { return {}; }
+  /// The mode about to run ("live", "--scribe", ...): diagnostics for people
+  /// carry its prefix from now on, and a backend may say once what it lacks
+  /// for it.
+  virtual void starting(std::string_view /*mode*/) {}
 };
 
 /// The native backend of this system, or the in-memory desktop when

@@ -22,7 +22,9 @@ void buildLadder(sim::Node& top, int levels) {
     auto node = std::make_shared<sim::Node>();
     node->pid = top.pid;
     node->attributes["AXRole"] = platform::AttributeValue(std::string("AXStaticText"));
-    node->attributes["AXValue"] = platform::AttributeValue("t" + std::to_string(i));
+    std::string text = "t";
+    text += std::to_string(i);
+    node->attributes["AXValue"] = platform::AttributeValue(text);
     previous->children = {node, node};
     previous = node;
   }

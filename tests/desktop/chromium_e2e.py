@@ -65,9 +65,11 @@ def chromium_binary():
 
 
 class Browser:
-    def __init__(self, url):
+    def __init__(self, url, accessible=True):
         self.profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
         env = dict(os.environ, ACCESSIBILITY_ENABLED="1")
+        if not accessible:
+            env.pop("ACCESSIBILITY_ENABLED")
         self.process = subprocess.Popen(
             [chromium_binary(), "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", "--disable-background-networking",
@@ -216,6 +218,7 @@ def scenario_meet(args, server):
         check(all(not l.startswith("CAPTION\tAlice Martin\tGood morning Good") for l in q.lines),
               "no text read twice", q)
         check(not is_enabled(), "accessibility switched back off at the end", q)
+        check("not on the accessibility desktop" not in q.stderr(), "no hint about a browser that is on it", q)
     finally:
         browser.close()
 
@@ -339,6 +342,26 @@ def scenario_frozen(args, server):
         browser.close()
 
 
+def scenario_browser_started_without_accessibility(args, server):
+    """A browser started while accessibility was off never joins the desktop:
+    the observer names it, once, and says how to fix it."""
+    set_enabled(False)
+    browser = Browser(server.url("meet.html?go=now"), accessible=False)
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
+        time.sleep(8)
+        q.stop()
+        status = q.wait(5)
+        err = q.stderr()
+        told = [l for l in err.splitlines() if "is not on the accessibility desktop" in l]
+        check(status == 0, "status 0, not %r" % status)
+        check(len(told) == 1 and told[0].startswith("quorvel: chromium (process %d)" % browser.process.pid)
+              and "ACCESSIBILITY_ENABLED=1" in told[0], "the browser named once with the way out: %r" % err)
+    finally:
+        browser.close()
+
+
 def scenario_untrusted(args):
     """Without an accessibility bus the observer is not trusted."""
     env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent"}
@@ -364,6 +387,7 @@ def main():
                  ("teams", lambda: scenario_teams(args, server)),
                  ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
                  ("frozen", lambda: scenario_frozen(args, server)),
+                 ("off-the-bus", lambda: scenario_browser_started_without_accessibility(args, server)),
                  ("untrusted", lambda: scenario_untrusted(args))]
     failed = 0
     for name, run in scenarios:

@@ -66,7 +66,8 @@ struct KeyScript {
         sim->world->keyboard.keysDown.erase(e.keycode);
         continue;
       }
-      result += (result.empty() ? "" : " ") + std::string(sim->world->keyboard.deliverKey(e) ? "pass" : "drop");
+      if (!result.empty()) result += ' ';
+      result += sim->world->keyboard.deliverKey(e) ? "pass" : "drop";
     }
     return result;
   }

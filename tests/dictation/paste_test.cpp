@@ -38,7 +38,9 @@ struct PasteDesk {
   std::string posted() {
     std::string out;
     for (const auto& p : sim->world->keyboard.posted) {
-      out += (out.empty() ? "" : " ") + std::to_string(p.keycode) + (p.down ? "+" : "-");
+      if (!out.empty()) out += ' ';
+      out += std::to_string(p.keycode);
+      out += p.down ? "+" : "-";
       EXPECT_EQ(p.marker, eventMarker);
     }
     return out;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -92,7 +93,37 @@ TEST(Startup, TheNativeBackendWithoutAnAccessibilityBusIsNotTrusted) {
   Subprocess p(options);
   EXPECT_EQ(p.readAllLines(20), Lines{"INFO\taccessibility not trusted"});
   EXPECT_EQ(p.wait(5), 1);
-  EXPECT_NE(p.readStderr(1).find("switch accessibility on"), std::string::npos);
+  EXPECT_NE(p.readStderr(1).find("quorvel: no session bus"), std::string::npos);
+}
+
+TEST(Startup, TheNativeHelperSaysOnceWhatItLacksWithTheScribePrefix) {
+  Subprocess::Options options;
+  options.argv = {QUORVEL_BINARY, "--scribe"};
+  options.env = {{"QUORVEL_PLATFORM", ""},
+                 {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""},
+                 {"XDG_SESSION_TYPE", ""},
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                 {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y"}};
+  Subprocess p(options);
+  // Retries every second while the key watch is missing: three of them.
+  EXPECT_EQ(p.readLine(10), std::optional<std::string>(R"({"event":"permission_missing","permission":"accessibility"})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  p.closeStdin();
+  EXPECT_EQ(p.wait(5), 0);
+  std::vector<std::string> lines;
+  std::string err = p.readStderr(2);
+  for (std::size_t start = 0, end; start < err.size(); start = end + 1) {
+    end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    lines.push_back(err.substr(start, end - start));
+  }
+  auto count = [&](const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("no X display: DISPLAY is not set"), 1) << err;
+  EXPECT_EQ(count("no session bus"), 1) << err;
+  for (const auto& line : lines) EXPECT_EQ(line.rfind("scribe: ", 0), 0u) << line;
 }
 
 TEST(Startup, NativeScribeWithoutADisplayAsksForPermissionAndKeepsServing) {

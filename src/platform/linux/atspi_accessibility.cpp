@@ -1,11 +1,14 @@
 #include "platform/linux/atspi_accessibility.h"
 
+#include <gio/gio.h>
+
 #include <cmath>
 #include <deque>
 #include <set>
 #include <vector>
 
 #include "platform/linux/atspi_collection.h"
+#include "platform/linux/browser_processes.h"
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
 #include "platform/linux/atspi_focus.h"
@@ -557,6 +560,10 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
 
 bool AtspiAccessibility::ready() {
   if (initResult_ < 0) {
+    // libatspi's own warnings ("Couldn't connect to accessibility bus") would
+    // repeat at every attempt; the cause is told once, in our words.
+    g_log_set_handler("dbind", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     initResult_ = atspi_init();
   }
   return initResult_ == 0 || initResult_ == 1;
@@ -573,9 +580,19 @@ bool AtspiAccessibility::isProcessTrusted() {
       g_object_unref(desktop);
     }
   }
-  if (!reachable && hint_) {
-    hint_("no accessibility bus answers: switch accessibility on for the session (for example "
-          "`gsettings set org.gnome.desktop.interface toolkit-accessibility true`), then start the browser");
+  if (!reachable && hint_ && !untrustedTold_) {
+    untrustedTold_ = true;
+    GError* error = nullptr;
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (!session) {
+      hint_("no session bus: DBUS_SESSION_BUS_ADDRESS names none that answers; the accessibility interface "
+            "is reached through the desktop session's bus, so run quorvel inside that session");
+    } else {
+      g_object_unref(session);
+      hint_("no accessibility bus answers: switch accessibility on for the session (for example "
+            "`gsettings set org.gnome.desktop.interface toolkit-accessibility true`), then start the browser");
+    }
   }
   return reachable;
 }
@@ -640,7 +657,44 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
   // A frozen or overloaded application: waiting on it again in this pass
   // would only keep the observer deaf for longer.
   if (requestTimeouts != timeoutsBefore) unresponsive_.insert(busName);
+  if (attribute == "AXDocument") noteDocument(busName, value.has_value());
   return value;
+}
+
+void AtspiAccessibility::checkBrowsersOffTheBus() {
+  double now = g_get_monotonic_time() / 1e6;
+  if (browsersFirstChecked_ == 0) browsersFirstChecked_ = now;
+  // Once, after the observer has looked for a few seconds: a browser started
+  // just now registers within two.
+  if (now - browsersFirstChecked_ < 5.0 || !hint_ || !browsersTold_.empty()) return;
+  for (const BrowserProcess& browser : runningBrowsers()) {
+    bool listed = false;
+    for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;
+    if (listed || !browsersTold_.insert(browser.pid).second) continue;
+    hint_(browser.name + " (process " + std::to_string(browser.pid) +
+          ") is not on the accessibility desktop: it was started while accessibility was off. Quit it and start "
+          "it again after `gsettings set org.gnome.desktop.interface toolkit-accessibility true` (or with "
+          "ACCESSIBILITY_ENABLED=1 in its environment)");
+  }
+  browsersTold_.insert(0);  // looked once
+}
+
+void AtspiAccessibility::noteDocument(const std::string& busName, bool found) {
+  DocumentWatch& watch = documents_[busName];
+  if (found) watch.seen = true;
+  if (watch.seen || watch.told) return;
+  double now = g_get_monotonic_time() / 1e6;
+  if (watch.since == 0) watch.since = now;
+  // A browser just switched on needs a moment to build its pages.
+  if (now - watch.since < 5.0 || !hint_) return;
+  watch.told = true;
+  std::string name = "the browser";
+  for (const auto& entry : applications_.list()) {
+    if (busNameOf(entry.application) == busName && entry.name) name = *entry.name;
+  }
+  hint_(name + " shows no web content in its windows: it was started while accessibility was off. Quit it and "
+        "start it again after `gsettings set org.gnome.desktop.interface toolkit-accessibility true` (or with "
+        "ACCESSIBILITY_ENABLED=1 in its environment)");
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,

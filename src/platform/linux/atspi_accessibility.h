@@ -44,6 +44,9 @@ class AtspiAccessibility : public Accessibility {
   bool ready();
   /// The applications on the desktop (kept between passes).
   const std::vector<DesktopApplications::Entry>& applications() { return applications_.list(); }
+  /// Tells people once about a browser that has run for a while without being
+  /// on the accessibility desktop (it was started with accessibility off).
+  void checkBrowsersOffTheBus();
   /// The accessible application with this process id, with one new
   /// reference, or null.
   AtspiAccessible* findApplication(Pid pid);
@@ -58,6 +61,8 @@ class AtspiAccessibility : public Accessibility {
  private:
   std::optional<AttributeValue> focusedElement();
   std::optional<AttributeValue> readOf(AtspiAccessible* accessible, std::string_view attribute);
+  /// Tells people once when an application's windows never show a document.
+  void noteDocument(const std::string& busName, bool found);
   void mirrorApplication(const std::string& busName);
   bool mirrored(AtspiAccessible* accessible) const;
   std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
@@ -66,6 +71,15 @@ class AtspiAccessibility : public Accessibility {
   std::function<void(const std::string&)> hint_;
   std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
+  bool untrustedTold_ = false;
+  struct DocumentWatch {
+    double since = 0;  // first window read without a document
+    bool seen = false;
+    bool told = false;
+  };
+  std::map<std::string, DocumentWatch> documents_;  // by bus name
+  double browsersFirstChecked_ = 0;
+  std::set<Pid> browsersTold_;
   gint timeoutMs_ = 1000;  // the messaging timeout, as last set
   std::set<std::string> unresponsive_;  // bus names that timed out in this pass
   std::atomic<bool> abandoned_{false};

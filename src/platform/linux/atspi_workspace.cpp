@@ -7,6 +7,7 @@ namespace quorvel::platform::linuxdesktop {
 std::vector<RunningApplication> AtspiWorkspace::runningApplications() {
   std::vector<RunningApplication> applications;
   if (!accessibility_.ready()) return applications;
+  accessibility_.checkBrowsersOffTheBus();
   for (const auto& entry : accessibility_.applications()) {
     RunningApplication running;
     running.processIdentifier = entry.pid;

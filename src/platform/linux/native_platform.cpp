@@ -16,6 +16,9 @@
 #include "platform/linux/x11_keyboard.h"
 #include "platform/platform_factory.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace quorvel::platform {
 namespace {
 
@@ -39,10 +42,20 @@ class LinuxPlatform : public PlatformInstance {
 
   Platform& platform() override { return platform_; }
 
+  void starting(std::string_view mode) override {
+    if (mode != "--scribe") return;
+    prefix_ = "scribe: ";
+    const char* display = std::getenv("DISPLAY");
+    if (!linuxdesktop::isWaylandSession() && (!display || !*display)) {
+      say("no X display: DISPLAY is not set, and watching keys, pasting and the clipboard need an X server");
+    }
+  }
+
 
  private:
-  void say(const std::string& line) { streams.writeErr("quorvel: " + line + "\n"); }
+  void say(const std::string& line) { streams.writeErr(prefix_ + line + "\n"); }
 
+  std::string prefix_ = "quorvel: ";
   linuxdesktop::FdStreams streams;
   linuxdesktop::GlibRunLoop runLoop;
   linuxdesktop::PosixProcess process;

@@ -5,6 +5,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/x11_key_codes.h"
@@ -91,7 +92,14 @@ X11Keyboard::~X11Keyboard() = default;
 bool X11Keyboard::connectKeys() {
   if (keys_) return true;
   auto connection = XConnection::open();
-  if (!connection) return false;
+  if (!connection) {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display && !unreachableTold_) {
+      log_(std::string("cannot open the X display \"") + display + "\"");
+      unreachableTold_ = true;
+    }
+    return false;
+  }
   Display* display = connection->display();
   int event, error;
   int major = 2, minor = 2;

@@ -72,6 +72,7 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   std::set<std::int64_t> modifiersDown_;
   std::set<int> wanted_;   // X key codes the logic may remove
   std::set<int> grabbed_;  // X key codes grabbed now
+  bool unreachableTold_ = false;
   bool suspended_ = false;  // grabs lifted while this process posts keys
   bool waylandTold_ = false;
 
