@@ -492,20 +492,16 @@ class Suite:
                     scribe.close()
                 if app:
                     app.close()
-        if not only or only in "x_server_killed":
+        # Cases with a setup of their own (no text field, no shared helper).
+        for name in ("x_server_killed_ends_the_helper_cleanly", "wayland_session_is_told_and_reported"):
+            if only and only not in name:
+                continue
             try:
-                self.x_server_killed_ends_the_helper_cleanly()
-                print("PASS x_server_killed_ends_the_helper_cleanly", flush=True)
+                getattr(self, name)()
+                print("PASS %s" % name, flush=True)
             except Failure as error:
-                failed.append("x_server_killed")
-                print("FAIL x_server_killed_ends_the_helper_cleanly: %s" % error, flush=True)
-        if not only or only in "wayland":
-            try:
-                self.wayland_session_is_told_and_reported()
-                print("PASS wayland_session_is_told_and_reported", flush=True)
-            except Failure as error:
-                failed.append("wayland")
-                print("FAIL wayland_session_is_told_and_reported: %s" % error, flush=True)
+                failed.append(name)
+                print("FAIL %s: %s" % (name, error), flush=True)
         return failed
 
 
