@@ -150,7 +150,9 @@ TEST(ScribeProcess, TheAnnouncedParentKilledEndsIt) {
     pause();
     _exit(0);
   }
-  Helper h(kDesktop, {{"TARVO_PARENT_PID", "+" + std::to_string(parent)}});
+  std::string announced = "+";  // a leading plus is allowed
+  announced += std::to_string(parent);
+  Helper h(kDesktop, {{"TARVO_PARENT_PID", announced}});
   h.next();
   EXPECT_EQ(h.run.process->wait(1.0), std::nullopt) << "alive while the announced parent lives";
   kill(parent, SIGKILL);

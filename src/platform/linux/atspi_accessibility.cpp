@@ -3,430 +3,25 @@
 #include <gio/gio.h>
 
 #include <cmath>
-#include <deque>
-#include <set>
-#include <vector>
 
-#include "platform/linux/atspi_collection.h"
-#include "platform/linux/browser_processes.h"
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
 #include "platform/linux/atspi_focus.h"
+#include "platform/linux/atspi_observer.h"
+#include "platform/linux/atspi_reads.h"
 #include "platform/linux/atspi_roles.h"
-#include "text/unicode_text.h"
+#include "platform/linux/atspi_timeouts.h"
+#include "platform/linux/browser_processes.h"
+#include "platform/linux/glib_owned.h"
 
 namespace quorvel::platform::linuxdesktop {
 namespace {
-
-// Once a request of a pass timed out, the rest of the pass waits this long at
-// most on anyone; an answering application replies in a millisecond or two.
-constexpr gint kShortTimeoutMs = 50;
-
-}  // namespace
-
-// libatspi applies atspi_set_timeout() to a method call only when it starts
-// one; property reads in between keep the wait last applied. Its own setter
-// (exported, though not in its headers) changes that at once. Weak, so that a
-// libatspi without it still links and merely waits longer.
-extern "C" void dbind_set_timeout(int timeout) __attribute__((weak));
-
-namespace {
-
-void setTimeouts(gint milliseconds) {
-  atspi_set_timeout(milliseconds, -1);
-  if (dbind_set_timeout) dbind_set_timeout(milliseconds);
-}
-
-void shortenTimeouts() { setTimeouts(kShortTimeoutMs); }
 
 // What the mirror listens to: every change Chromium reports about what the
 // logic reads, and elements going away.
 constexpr const char* mirrorEventTypes[] = {
     "object:children-changed", "object:text-changed", "object:property-change", "object:attributes-changed",
     "object:text-attributes-changed", "object:state-changed:defunct",
-};
-
-std::optional<std::string> takeString(gchar* text, ErrorSink& sink) {
-  if (sink.failed() || !text) {
-    g_free(text);
-    return std::nullopt;
-  }
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
-std::optional<AtspiRole> roleOf(AtspiAccessible* accessible) {
-  ErrorSink sink;
-  AtspiRole role = atspi_accessible_get_role(accessible, sink.out());
-  if (sink.failed()) return std::nullopt;
-  return role;
-}
-
-std::optional<std::string> nameOf(AtspiAccessible* accessible) {
-  ErrorSink sink;
-  gchar* name = atspi_accessible_get_name(accessible, sink.out());
-  return takeString(name, sink);
-}
-
-bool stillAmongSiblings(AtspiAccessible* accessible) {
-  ErrorSink sink;
-  AtspiAccessible* parent = atspi_accessible_get_parent(accessible, sink.out());
-  if (!parent) return false;
-  std::string path = pathOf(accessible);
-  gint count = atspi_accessible_get_child_count(parent, sink.out());
-  bool found = false;
-  for (gint i = 0; !sink.failed() && i < count && !found; ++i) {
-    AtspiAccessible* sibling = atspi_accessible_get_child_at_index(parent, i, sink.out());
-    if (!sibling) continue;
-    found = pathOf(sibling) == path;
-    g_object_unref(sibling);
-  }
-  g_object_unref(parent);
-  return found;
-}
-
-std::optional<std::string> objectAttribute(AtspiAccessible* accessible, const char* key) {
-  ErrorSink sink;
-  GHashTable* attributes = atspi_accessible_get_attributes(accessible, sink.out());
-  if (sink.failed() || !attributes) {
-    if (attributes) g_hash_table_unref(attributes);
-    return std::nullopt;
-  }
-  std::optional<std::string> value;
-  if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes, key))) value = found;
-  g_hash_table_unref(attributes);
-  return value;
-}
-
-TextList classNames(const std::string& classes) {
-  TextList list;
-  std::size_t start = 0;
-  while (start < classes.size()) {
-    std::size_t end = classes.find(' ', start);
-    if (end == std::string::npos) end = classes.size();
-    if (end > start) list.push_back(classes.substr(start, end - start));
-    start = end + 1;
-  }
-  return list;
-}
-
-/// The class list and the DOM id, from one request.
-std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible) {
-  ErrorSink sink;
-  GHashTable* attributes = atspi_accessible_get_attributes(accessible, sink.out());
-  if (sink.failed() || !attributes) {
-    if (attributes) g_hash_table_unref(attributes);
-    return {};
-  }
-  std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> both;
-  if (auto* classes = static_cast<const char*>(g_hash_table_lookup(attributes, "class"))) {
-    both.first = AttributeValue(classNames(classes));
-  }
-  if (auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"))) both.second = AttributeValue(std::string(id));
-  g_hash_table_unref(attributes);
-  return both;
-}
-
-std::optional<std::string> ownText(AtspiAccessible* accessible) {
-  AtspiText* text = atspi_accessible_get_text_iface(accessible);
-  if (!text) return std::nullopt;
-  ErrorSink sink;
-  gchar* content = atspi_text_get_text(text, 0, -1, sink.out());
-  g_object_unref(text);
-  return takeString(content, sink);
-}
-
-/// The children, with the runs of text between them as static texts, in the
-/// order the page shows them. Chromium puts U+FFFC in a container's text where
-/// each child object stands.
-std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
-  ErrorSink sink;
-  gint count = atspi_accessible_get_child_count(accessible, sink.out());
-  if (sink.failed()) return std::nullopt;
-  ElementList children;
-  bool textAsObjects = false;
-  for (gint i = 0; i < count; ++i) {
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, sink.out());
-    if (sink.failed() || !child) continue;
-    textAsObjects = textAsObjects || roleOf(child) == ATSPI_ROLE_STATIC;
-    children.push_back(AtspiElement::adopt(child));
-  }
-  // Where the browser exposes text nodes as static objects of their own, its
-  // text runs are already there.
-  if (textAsObjects || roleOwnsItsText(role) || isWindowRole(role) || role == ATSPI_ROLE_APPLICATION) {
-    return children;
-  }
-  std::optional<std::string> text = ownText(accessible);
-  if (!text || text->empty()) return children;
-
-  static const std::string placeholder = "\xEF\xBF\xBC";
-  std::vector<std::string> runs;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text->find(placeholder, start);
-    runs.push_back(text->substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + placeholder.size();
-  }
-  ElementList merged;
-  int runIndex = 0;
-  auto addRun = [&](const std::string& run) {
-    std::string trimmed = text::trimWhitespace(run);
-    if (!trimmed.empty()) merged.push_back(AtspiElement::textRun(accessible, runIndex, trimmed));
-    ++runIndex;
-  };
-  if (runs.size() == children.size() + 1) {
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      addRun(runs[i]);
-      merged.push_back(children[i]);
-    }
-    addRun(runs.back());
-  } else {
-    for (const auto& run : runs) addRun(run);
-    merged.insert(merged.end(), children.begin(), children.end());
-  }
-  return merged;
-}
-
-std::optional<std::string> documentUri(AtspiAccessible* document) {
-  AtspiDocument* iface = atspi_accessible_get_document_iface(document);
-  if (!iface) return std::nullopt;
-  ErrorSink sink;
-  gchar* uri = atspi_document_get_document_attribute_value(iface, const_cast<gchar*>("URI"), sink.out());
-  g_object_unref(iface);
-  return takeString(uri, sink);
-}
-
-/// The first web document below a window, by one Collection search; no value
-/// when the window offers no Collection interface.
-std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window) {
-  GArray* roles = g_array_new(FALSE, FALSE, sizeof(gint));
-  gint role = ATSPI_ROLE_DOCUMENT_WEB;
-  g_array_append_val(roles, role);
-  AtspiMatchRule* rule = atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                              roles, ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-  g_array_unref(roles);
-  return firstCollectionMatch(window, rule);
-}
-
-/// The web document shown in a window: found afresh each time, since an old
-/// document keeps answering with its old address after a navigation.
-std::optional<std::string> windowDocument(AtspiAccessible* window) {
-  if (std::optional<AtspiAccessible*> document = findDocumentByCollection(window)) {
-    if (!*document) return std::nullopt;
-    std::optional<std::string> uri = documentUri(*document);
-    g_object_unref(*document);
-    return uri;
-  }
-  std::deque<std::pair<AtspiAccessible*, int>> queue;
-  g_object_ref(window);
-  queue.emplace_back(window, 0);
-  std::optional<std::string> uri;
-  while (!queue.empty()) {
-    auto [node, depth] = queue.front();
-    queue.pop_front();
-    if (!uri && roleOf(node) == ATSPI_ROLE_DOCUMENT_WEB) uri = documentUri(node);
-    if (!uri && depth < 6) {
-      ErrorSink sink;
-      gint count = atspi_accessible_get_child_count(node, sink.out());
-      for (gint i = 0; !sink.failed() && i < count; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, sink.out());
-        if (child) queue.emplace_back(child, depth + 1);
-      }
-    }
-    g_object_unref(node);
-  }
-  return uri;
-}
-
-std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
-  AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
-  if (!component) return std::nullopt;
-  ErrorSink sink;
-  AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, sink.out());
-  g_object_unref(component);
-  if (sink.failed() || !rect) {
-    g_free(rect);
-    return std::nullopt;
-  }
-  AtspiRect copy = *rect;
-  g_free(rect);
-  return copy;
-}
-
-/// The name of an application as the desktop listed it, when known.
-using ApplicationName = std::function<std::optional<std::string>(AtspiAccessible*)>;
-
-/// A window's title as macOS gives it: the page's title, without the
-/// " - Chromium" the browser appends for the window manager.
-std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName) {
-  ErrorSink sink;
-  AtspiAccessible* app = atspi_accessible_get_application(window, sink.out());
-  if (!app) return name;
-  std::optional<std::string> appName = applicationName ? applicationName(app) : std::nullopt;
-  if (!appName) appName = nameOf(app);
-  g_object_unref(app);
-  if (appName && !appName->empty()) {
-    std::string suffix = " - " + *appName;
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      name.erase(name.size() - suffix.size());
-    }
-  }
-  return name;
-}
-
-std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
-                                             AccessibilitySwitch& accessibilitySwitch,
-                                             const ApplicationName& applicationName) {
-  std::optional<AtspiRole> role = roleOf(a);
-  if (!role) return std::nullopt;
-  if (attribute == "AXRole") {
-    // A closed window's object keeps answering for a while (and its role
-    // comes from libatspi's cache): a window has a role only while it is
-    // still one of its application's windows.
-    if (isWindowRole(*role) && !stillAmongSiblings(a)) return std::nullopt;
-    return AttributeValue(std::string(axRoleFor(*role)));
-  }
-  if (attribute == "AXSubrole") {
-    std::string subrole = axSubroleFor(*role);
-    if (subrole.empty()) return std::nullopt;
-    return AttributeValue(subrole);
-  }
-  if (attribute == "AXRoleDescription") {
-    ErrorSink sink;
-    auto description = takeString(atspi_accessible_get_localized_role_name(a, sink.out()), sink);
-    if (!description) return std::nullopt;
-    return AttributeValue(*description);
-  }
-  if (attribute == "AXTitle") {
-    auto name = nameOf(a);
-    if (!name) return std::nullopt;
-    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, applicationName) : *name);
-  }
-  if (attribute == "AXDescription") {
-    ErrorSink sink;
-    auto description = takeString(atspi_accessible_get_description(a, sink.out()), sink);
-    if (!description) return std::nullopt;
-    return AttributeValue(*description);
-  }
-  if (attribute == "AXValue") {
-    if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
-      return std::nullopt;
-    }
-    auto text = ownText(a);
-    if (!text) return std::nullopt;
-    return AttributeValue(*text);
-  }
-  if (attribute == "AXDOMClassList") {
-    auto classes = objectAttribute(a, "class");
-    if (!classes) return std::nullopt;
-    return AttributeValue(classNames(*classes));
-  }
-  if (attribute == "AXDOMIdentifier") {
-    auto id = objectAttribute(a, "id");
-    if (!id) return std::nullopt;
-    return AttributeValue(*id);
-  }
-  if (attribute == "AXChildren") {
-    auto children = childrenOf(a, *role);
-    if (!children) return std::nullopt;
-    return AttributeValue(std::move(*children));
-  }
-  if (attribute == "AXWindows") {
-    if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
-    auto children = childrenOf(a, *role);
-    if (!children) return std::nullopt;
-    ElementList windows;
-    for (const Element& child : *children) {
-      auto* e = AtspiElement::of(child);
-      if (e && e->accessible() && isWindowRole(roleOf(e->accessible()).value_or(ATSPI_ROLE_INVALID))) {
-        windows.push_back(child);
-      }
-    }
-    return AttributeValue(std::move(windows));
-  }
-  if (attribute == "AXDocument") {
-    if (!isWindowRole(*role)) return std::nullopt;
-    auto uri = windowDocument(a);
-    if (!uri) return std::nullopt;
-    return AttributeValue(Address{*uri});
-  }
-  if (attribute == "AXURL") {
-    if (*role == ATSPI_ROLE_DOCUMENT_WEB) {
-      auto uri = documentUri(a);
-      if (!uri) return std::nullopt;
-      return AttributeValue(Address{*uri});
-    }
-    if (*role != ATSPI_ROLE_LINK) return std::nullopt;
-    AtspiHyperlink* link = atspi_accessible_get_hyperlink(a);
-    if (!link) return std::nullopt;
-    ErrorSink sink;
-    auto uri = takeString(atspi_hyperlink_get_uri(link, 0, sink.out()), sink);
-    g_object_unref(link);
-    if (!uri || uri->empty()) return std::nullopt;
-    return AttributeValue(Address{*uri});
-  }
-  if (attribute == "AXPosition" || attribute == "AXSize") {
-    auto rect = extentsOf(a);
-    if (!rect) return std::nullopt;
-    if (attribute == "AXPosition") return AttributeValue(Point{double(rect->x), double(rect->y)});
-    return AttributeValue(Size{double(rect->width), double(rect->height)});
-  }
-  if (attribute == "AXEnhancedUserInterface") {
-    if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
-    auto enabled = accessibilitySwitch.current();
-    if (!enabled) return std::nullopt;
-    return AttributeValue(*enabled);
-  }
-  return std::nullopt;
-}
-
-/// Delivers the notifications of one application (matched by its bus name).
-class AtspiObserver : public NotificationObserver {
- public:
-  AtspiObserver(std::string busName, NotificationCallback callback)
-      : busName_(std::move(busName)), callback_(std::move(callback)) {}
-  ~AtspiObserver() override {
-    if (!listener_) return;
-    for (const auto& type : types_) atspi_event_listener_deregister(listener_, type.c_str(), nullptr);
-    g_object_unref(listener_);
-  }
-
-  bool addNotification(const Element&, std::string_view name) override {
-    // What Chromium sends for the changes each macOS notification stands for.
-    if (name == "AXValueChanged") {
-      types_.insert("object:text-changed");
-      types_.insert("object:property-change:accessible-name");
-      types_.insert("object:property-change:accessible-description");
-    } else if (name == "AXLiveRegionChanged" || name == "AXLiveRegionCreated") {
-      types_.insert("object:children-changed");
-    } else {
-      return false;
-    }
-    return true;
-  }
-
-  void attachToMainRunLoop() override {
-    if (listener_) return;
-    listener_ = atspi_event_listener_new(&AtspiObserver::deliver, this, nullptr);
-    for (const auto& type : types_) atspi_event_listener_register(listener_, type.c_str(), nullptr);
-  }
-
- private:
-  static void deliver(AtspiEvent* event, void* data) {
-    auto* self = static_cast<AtspiObserver*>(data);
-    if (event->source && busNameOf(event->source) == self->busName_) {
-      g_object_ref(event->source);
-      self->callback_(AtspiElement::adopt(event->source), event->type ? event->type : "");
-    }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-  }
-
-  std::string busName_;
-  NotificationCallback callback_;
-  std::set<std::string> types_;
-  AtspiEventListener* listener_ = nullptr;
 };
 
 }  // namespace
@@ -512,13 +107,10 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   if (*kept == MirroredAttribute::Role && isWindowRole(*role)) {
     // Still open: among its application's windows as read in this pass.
     ErrorSink sink;
-    AtspiAccessible* parent = atspi_accessible_get_parent(accessible, sink.out());
-    std::optional<AtspiRole> parentRole = parent ? roleOf(parent) : std::nullopt;
-    if (parent && parentRole == ATSPI_ROLE_APPLICATION) {
+    auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
+    if (parent && roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) {
       // The same list the logic reads of the application, once per pass.
-      std::optional<AttributeValue> windows = readMirrored(parent, "AXWindows");
-      g_object_unref(parent);
-      parent = nullptr;
+      std::optional<AttributeValue> windows = readMirrored(parent.get(), "AXWindows");
       const ElementList* list = windows ? std::get_if<ElementList>(&*windows) : nullptr;
       if (list) {
         bool open = false;
@@ -532,7 +124,6 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
         return value;
       }
     }
-    if (parent) g_object_unref(parent);
   }
   if (*kept == MirroredAttribute::ClassList || *kept == MirroredAttribute::Identifier) {
     // One request answers both.
@@ -572,24 +163,21 @@ bool AtspiAccessibility::ready() {
 bool AtspiAccessibility::isProcessTrusted() {
   bool reachable = false;
   if (ready()) {
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (desktop) {
+    if (auto desktop = adoptObject(atspi_get_desktop(0))) {
       ErrorSink sink;
-      atspi_accessible_get_child_count(desktop, sink.out());
+      atspi_accessible_get_child_count(desktop.get(), sink.out());
       reachable = !sink.failed();
-      g_object_unref(desktop);
     }
   }
   if (!reachable && hint_ && !untrustedTold_) {
     untrustedTold_ = true;
     GError* error = nullptr;
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    auto session = adoptObject(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (error) g_error_free(error);
     if (!session) {
       hint_("no session bus: DBUS_SESSION_BUS_ADDRESS names none that answers; the accessibility interface "
             "is reached through the desktop session's bus, so run quorvel inside that session");
     } else {
-      g_object_unref(session);
       hint_("no accessibility bus answers: switch accessibility on for the session (for example "
             "`gsettings set org.gnome.desktop.interface toolkit-accessibility true`), then start the browser");
     }
@@ -619,16 +207,16 @@ void AtspiAccessibility::setMessagingTimeout(float seconds) {
   // the rest of the pass skips it.
   timeoutMs_ = static_cast<gint>(std::lround(seconds * 1000));
   timeoutThresholdMicros = gint64(timeoutMs_) * 800;
-  setTimeouts(timeoutMs_);
+  setRequestTimeout(timeoutMs_);
 }
 
 void AtspiAccessibility::passStarted() {
   // Passes bound their waits: after a timed-out request, the rest of the pass
   // skips that application and waits briefly on the others.
-  onRequestTimeout = shortenTimeouts;
+  onRequestTimeout = shortenRequestTimeouts;
   unresponsive_.clear();
-  if (!abandoned_) setTimeouts(timeoutMs_);
-  if (abandoned_) setTimeouts(1);  // an end asked for meanwhile keeps its way out
+  if (!abandoned_) setRequestTimeout(timeoutMs_);
+  if (abandoned_) setRequestTimeout(1);  // an end asked for meanwhile keeps its way out
 }
 
 void AtspiAccessibility::abandonReads() {
@@ -637,7 +225,7 @@ void AtspiAccessibility::abandonReads() {
   // From another thread, while the main thread may wait on a frozen
   // application: libatspi keeps its timeouts in plain ints read when a request
   // starts, so the requests after the one in flight fail at once.
-  setTimeouts(1);
+  setRequestTimeout(1);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {
@@ -652,7 +240,7 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
   // own, without telling) counts the same.
   if (requestTimeouts == timeoutsBefore && g_get_monotonic_time() - started >= timeoutThresholdMicros) {
     ++requestTimeouts;
-    if (onRequestTimeout) shortenTimeouts();
+    if (onRequestTimeout) shortenRequestTimeouts();
   }
   // A frozen or overloaded application: waiting on it again in this pass
   // would only keep the observer deaf for longer.
@@ -723,10 +311,9 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
 std::optional<AttributeValue> AtspiAccessibility::focusedElement() {
   std::optional<Pid> pid = frontmostPid_ ? frontmostPid_() : std::nullopt;
   if (!pid || !ready()) return std::nullopt;
-  AtspiAccessible* app = findApplication(*pid);
+  auto app = adoptObject(findApplication(*pid));
   if (!app) return std::nullopt;
-  AtspiAccessible* focused = focusedAccessible(app);
-  g_object_unref(app);
+  AtspiAccessible* focused = focusedAccessible(app.get());
   if (!focused) return std::nullopt;
   return AttributeValue(AtspiElement::adopt(focused, pid));
 }
@@ -741,8 +328,7 @@ bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_v
     // content; there is no way to switch that off again.
     if (!*flag || e->kind() != AtspiElement::Kind::Accessible) return false;
     ErrorSink sink;
-    GHashTable* attributes = atspi_accessible_get_attributes(e->accessible(), sink.out());
-    if (attributes) g_hash_table_unref(attributes);
+    GHashTableOwned attributes(atspi_accessible_get_attributes(e->accessible(), sink.out()));
     return !sink.failed();
   }
   if (attribute == "AXEnhancedUserInterface") return switch_.write(*e->applicationPid());
@@ -752,19 +338,16 @@ bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_v
 std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& element, std::string_view attribute) {
   const AtspiElement* e = AtspiElement::of(element);
   if (!e || e->kind() != AtspiElement::Kind::Accessible || attribute != "AXValue") return std::nullopt;
-  AtspiStateSet* states = atspi_accessible_get_state_set(e->accessible());
+  auto states = adoptObject(atspi_accessible_get_state_set(e->accessible()));
   if (!states) return std::nullopt;
-  bool editable = atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
-  g_object_unref(states);
-  return editable;
+  return static_cast<bool>(atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE));
 }
 
 std::unique_ptr<NotificationObserver> AtspiAccessibility::createObserver(Pid pid, NotificationCallback callback) {
   if (!ready()) return nullptr;
-  AtspiAccessible* app = findApplication(pid);
+  auto app = adoptObject(findApplication(pid));
   if (!app) return nullptr;
-  std::string busName = busNameOf(app);
-  g_object_unref(app);
+  std::string busName = busNameOf(app.get());
   // Someone keeps watching this application: from now on its elements are
   // served from a mirror that its events keep fresh.
   mirrorApplication(busName);

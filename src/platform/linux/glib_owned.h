@@ -1,0 +1,38 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace quorvel::platform::linuxdesktop {
+
+/// Owners of GLib references, so that no early return forgets one.
+struct GObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) g_object_unref(object);
+  }
+};
+struct GFree {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GHashTableUnref {
+  void operator()(GHashTable* table) const {
+    if (table) g_hash_table_unref(table);
+  }
+};
+
+/// Holds one reference of a GObject (AtspiAccessible, AtspiText, ...).
+template <typename T>
+using GObjectOwned = std::unique_ptr<T, GObjectUnref>;
+/// Holds memory from g_malloc (strings, AtspiRect).
+template <typename T>
+using GMemoryOwned = std::unique_ptr<T, GFree>;
+using GHashTableOwned = std::unique_ptr<GHashTable, GHashTableUnref>;
+
+/// Takes over the reference a libatspi call returned (null stays null).
+template <typename T>
+GObjectOwned<T> adoptObject(T* object) {
+  return GObjectOwned<T>(object);
+}
+
+}  // namespace quorvel::platform::linuxdesktop
