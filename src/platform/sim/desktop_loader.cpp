@@ -27,51 +27,92 @@ constexpr int kMaxNesting = 400;
 constexpr std::size_t kMaxElements = 200000;
 constexpr std::size_t kMaxDescriptionBytes = 64u << 20;
 
-/// Parses the JSON text; every failure names the place where it happened.
-json parseDescription(std::string_view text) {
-  if (text.size() > kMaxDescriptionBytes) {
-    fail("description", "larger than " + std::to_string(kMaxDescriptionBytes >> 20) + " MiB");
+/// Builds the JSON value of a description (nlohmann's plain DOM builder, linear
+/// in the input) while keeping track of where it is, so that a nesting beyond
+/// the limit and every syntax or number error are named by their place.
+class PlacedParser {
+ public:
+  explicit PlacedParser(json& root) : dom_(root, /*allow_exceptions=*/true) {}
+
+  bool null() { return value() && dom_.null(); }
+  bool boolean(bool v) { return value() && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return value() && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return value() && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return value() && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return value() && dom_.string(v); }
+  bool binary(json::binary_t& v) { return value() && dom_.binary(v); }
+  bool start_object(std::size_t n) { return open(false) && dom_.start_object(n); }
+  bool key(json::string_t& k) {
+    frames_.back().key = k;
+    return dom_.key(k);
   }
-  struct Frame {
-    bool array;
-    std::size_t items = 0;  // elements started so far (arrays)
-    std::string key;        // the key being read (objects)
-  };
-  std::vector<Frame> frames;
-  auto place = [&frames](bool failing) {
-    std::string at = "description";
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      const Frame& f = frames[i];
-      bool last = i + 1 == frames.size();
-      if (f.array) {
-        std::size_t items = f.items + (last && failing ? 1 : 0);
-        if (items > 0) at += "[" + std::to_string(items - 1) + "]";
-      } else if (!f.key.empty()) {
-        at += (i == 0 ? std::string(": ") : std::string(".")) + f.key;
-      }
-    }
-    if (at.rfind("description: ", 0) == 0) at.erase(0, 13);
-    return at;
-  };
-  using Event = json::parse_event_t;
-  auto track = [&](int depth, Event event, json& parsed) {
-    if (depth > kMaxNesting) fail(place(false), "nested deeper than " + std::to_string(kMaxNesting) + " levels");
-    bool starts = event == Event::value || event == Event::object_start || event == Event::array_start;
-    if (starts && !frames.empty() && frames.back().array) ++frames.back().items;
-    if (event == Event::object_start || event == Event::array_start) frames.push_back({event == Event::array_start, 0, {}});
-    if (event == Event::key && !frames.empty()) frames.back().key = parsed.get<std::string>();
-    if ((event == Event::object_end || event == Event::array_end) && !frames.empty()) frames.pop_back();
-    return true;
-  };
-  try {
-    return json::parse(text.begin(), text.end(), track, true, /*ignore_comments=*/true);
-  } catch (const json::exception& e) {
-    std::string what = e.what();
+  bool end_object() {
+    frames_.pop_back();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return open(true) && dom_.start_array(n); }
+  bool end_array() {
+    frames_.pop_back();
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    std::string what = error.what();
     if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
       what.erase(0, end + 2);
     }
     fail(place(true), what);
   }
+
+ private:
+  struct Frame {
+    bool array;
+    std::size_t items = 0;  // elements started so far (arrays)
+    std::string key;        // the key being read (objects)
+  };
+
+  bool value() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().items;
+    return true;
+  }
+  bool open(bool array) {
+    value();
+    if (frames_.size() >= static_cast<std::size_t>(kMaxNesting)) {
+      fail(place(false), "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
+    frames_.push_back({array, 0, {}});
+    return true;
+  }
+  /// Where the parser is: `applications[0].windows[1].AXTitle`; `failing`
+  /// names the array element being read rather than the last one done.
+  std::string place(bool failing) const {
+    std::string at;
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      if (f.array) {
+        std::size_t items = f.items + (i + 1 == frames_.size() && failing ? 1 : 0);
+        if (items > 0) at += "[" + std::to_string(items - 1) + "]";
+      } else if (!f.key.empty()) {
+        at += (at.empty() ? "" : ".") + f.key;
+      }
+    }
+    return at.empty() ? "description" : at;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::vector<Frame> frames_;
+};
+
+/// Parses the JSON text; every failure names the place where it happened.
+json parseDescription(std::string_view text) {
+  if (text.size() > kMaxDescriptionBytes) {
+    fail("description", "larger than " + std::to_string(kMaxDescriptionBytes >> 20) + " MiB");
+  }
+  json root;
+  PlacedParser parser(root);
+  json::sax_parse(text.begin(), text.end(), &parser, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                  /*ignore_comments=*/true);
+  return root;
 }
 
 /// Parses a description while remembering the element names it defines and
