@@ -17,7 +17,6 @@ class WalkBudget {
 
   /// True when the walk may enter the element: first met, budget left.
   bool enter(const platform::Element& element);
-  std::size_t entered() const { return seen_.size(); }
 
  private:
   std::size_t limit_;

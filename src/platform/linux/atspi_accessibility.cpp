@@ -215,8 +215,8 @@ void AtspiAccessibility::passStarted() {
   // skips that application and waits briefly on the others.
   onRequestTimeout = shortenRequestTimeouts;
   unresponsive_.clear();
-  if (!abandoned_) setRequestTimeout(timeoutMs_);
-  if (abandoned_) setRequestTimeout(1);  // an end asked for meanwhile keeps its way out
+  // An end asked for meanwhile keeps its way out.
+  setRequestTimeout(abandoned_ ? 1 : timeoutMs_);
 }
 
 void AtspiAccessibility::abandonReads() {

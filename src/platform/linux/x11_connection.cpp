@@ -136,8 +136,6 @@ void setConnectionLostHandler(std::function<void()> handler) {
   lostHandler = std::move(handler);
 }
 
-bool connectionLostAlready() { return lost; }
-
 bool isWaylandSession() {
   const char* type = std::getenv("XDG_SESSION_TYPE");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

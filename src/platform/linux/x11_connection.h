@@ -45,7 +45,6 @@ class XConnection {
 /// return) and the process should end the orderly way; without a handler it
 /// says so and exits 0 at once.
 void setConnectionLostHandler(std::function<void()> handler);
-bool connectionLostAlready();
 
 /// Whether the session runs a Wayland compositor, where X means reach only
 /// Xwayland applications.
