@@ -19,6 +19,7 @@
 
 #include "observer/environment.h"
 #include "observer/line_output.h"
+#include "observer/observer_main.h"
 #include "observer/observer_session.h"
 #include "observer/scan_pass.h"
 #include "observer/tunables.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   ObserverSettings settings;
   settings.identity = {argv[1], argv[2]};
   settings.mode = "live";
+  settings.isTeams = tokenMeansTeams(settings.identity.fallbackToken);
   settings.parentPid = p.process.parentProcessId();
   ObserverSession session(p, vocabulary, settings, output);
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     scanOnce(session);
     p.runLoop.sleep(0.35);
   }
-  if (!session.counters.everFoundMeetWindow) {
+  if (!session.counters.everFoundMeetWindow && !session.counters.trackingTeams) {
     std::fprintf(stderr, "no meeting window found\n");
     return 1;
   }

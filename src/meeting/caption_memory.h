@@ -15,7 +15,8 @@ class CaptionMemory {
  public:
   CaptionMemory(LineOutput& output, std::size_t capacity) : output_(output), SEEN_CAP(capacity) {}
 
-  void emitCaptionOnce(std::string_view speaker, std::string_view text);
+  /// True when the pair was written now (not seen among the recent ones).
+  bool emitCaptionOnce(std::string_view speaker, std::string_view text);
   std::size_t size() const { return seenOrder.size(); }
 
  private:

@@ -20,20 +20,33 @@ MeetCaptionReader::MeetCaptionReader(const ElementAccess& access, const Vocabula
       mic_(mic),
       splitLabels(quorvel::splitLabels(vocabulary)) {}
 
+// Labels kept current at once, at most: a speaker or two, with their
+// tiles and list entries.
+constexpr std::size_t MAX_FRESH_LABELS = 16;
+
 void MeetCaptionReader::readCaptions(const Element& root, int depth) {
-  std::vector<Element> blocks;
-  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
-  scanCaptionTree(root, depth, false, blocks, walk);
-  for (const Element& block : blocks) emitCaptionTurns(block);
+  Walk walk;
+  scanCaptionTree(root, depth, false, walk);
+  std::unordered_set<std::string> heard;
+  for (const Element& block : walk.blocks) emitTurns(block, heard);
+  keepSpeakersFresh(walk.labels, heard);
 }
 
-void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool speaking,
-                                        std::vector<Element>& blocks, WalkBudget& walk) {
-  if (depth > MAX_DEPTH || !walk.enter(element)) return;
+void MeetCaptionReader::keepSpeakersFresh(const std::vector<NameLabel>& labels,
+                                          const std::unordered_set<std::string>& heard) {
+  std::vector<Element> fresh;
+  for (const NameLabel& label : labels) {
+    if (fresh.size() < MAX_FRESH_LABELS && (label.marked || heard.count(label.key))) fresh.push_back(label.element);
+  }
+  if (!fresh.empty()) access_.platform().keepFresh(fresh);
+}
+
+void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool speaking, Walk& walk) {
+  if (depth > MAX_DEPTH || !walk.budget.enter(element)) return;
   mic_.noteMeetMicButton(element);
   std::string classes = access_.axClassList(element);
   if (text::containsEntry(classes, vocabulary_.captionLineAnchor)) {
-    blocks.push_back(element);
+    walk.blocks.push_back(element);
     return;
   }
   bool marked = speaking || text::containsEntry(classes, vocabulary_.meetSpeakingAnchor);
@@ -44,11 +57,12 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
       const std::string& name = texts.front();
       rememberSpeakerName(name);
       if (marked && text::graphemeCount(name) <= MAX_NAME_LENGTH) output_.emit({"SAMPLE", name, "1"});
+      walk.labels.push_back({element, text::nameKey(name), marked});
     }
     return;
   }
   for (const Element& child : access_.axChildren(element)) {
-    scanCaptionTree(child, depth + 1, marked, blocks, walk);
+    scanCaptionTree(child, depth + 1, marked, walk);
   }
 }
 
@@ -65,6 +79,14 @@ void MeetCaptionReader::rememberSpeakerName(const std::string& name) {
 }
 
 void MeetCaptionReader::emitCaptionTurns(const Element& block) {
+  std::unordered_set<std::string> heard;
+  emitTurns(block, heard);
+}
+
+void MeetCaptionReader::emitTurns(const Element& block, std::unordered_set<std::string>& heard) {
+  auto emit = [&](const std::string& speaker, const std::vector<std::string>& body) {
+    if (captions_.emitCaptionOnce(speaker, joinWithSpaces(body))) heard.insert(text::nameKey(speaker));
+  };
   std::vector<std::string> texts;
   collectTexts(access_, block, 0, MAX_DEPTH, texts);
   if (texts.size() < 2) return;
@@ -73,14 +95,14 @@ void MeetCaptionReader::emitCaptionTurns(const Element& block) {
   std::vector<std::string> body;
   for (std::size_t i = 1; i < texts.size(); ++i) {
     if (isSpeakerMarker(texts[i])) {
-      if (!body.empty()) captions_.emitCaptionOnce(speaker, joinWithSpaces(body));
+      if (!body.empty()) emit(speaker, body);
       speaker = texts[i];
       body.clear();
     } else {
       body.push_back(texts[i]);
     }
   }
-  if (!body.empty()) captions_.emitCaptionOnce(speaker, joinWithSpaces(body));
+  if (!body.empty()) emit(speaker, body);
 }
 
 }  // namespace quorvel

@@ -56,6 +56,11 @@ class Accessibility {
   /// what it read may watch elements carrying them (and their surroundings)
   /// more closely; answers never depend on it.
   virtual void watchTokens(const std::vector<std::string>& /*tokens*/) {}
+  /// Elements the logic will look at closely in the next passes (the name
+  /// labels of whoever is speaking or was just heard). A backend that keeps
+  /// what it read keeps their class lists and ids, and those of everything
+  /// above them, current on every pass; answers never depend on it.
+  virtual void keepFresh(const std::vector<Element>& /*elements*/) {}
 
   /// A scan pass (or a diagnostic walk) begins: knowledge that holds for one
   /// pass only, such as which applications did not answer in time, is dropped.

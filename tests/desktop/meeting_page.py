@@ -1,53 +1,81 @@
-"""A generated Google-Meet-like page for the cost benchmark: participant
-tiles, a toolbar, a people panel and chat history as filler, and a caption
-region holding ten caption blocks that keep changing.
+"""Generated meeting pages for the cost benchmark, in several shapes and sizes.
 
-The page logs every caption state it shows (POST /log, one JSON object:
-{"t": ms since the epoch, "block": id, "speaker": ..., "text": ...}) so a test can compare
-with what the observer wrote. It waits for GET /go to answer 200.
+`meet(participants, elements)`: a Google-Meet-like page. Every participant has
+a tile and an entry in an open people list, both with a name label; a caption
+region holds ten caption blocks that keep changing; chat history fills the
+page up to about `elements` accessible elements. With each new speaker the
+speaking mark moves to that speaker's tile, placed at a height above the name
+label that changes from turn to turn (0 = the label itself, up to 5 levels).
+
+`teams(elements)`: a Teams-like call page: call controls found by DOM ids, a
+"… is speaking" note, live captions in the region named "Live Captions".
+
+Both log what they show (POST /log, one JSON object per change:
+{"t": ms since the epoch, "kind": "caption", "block": id, "speaker", "text"}
+or {"t", "kind": "speaking", "speaker"}) so that a test can compare with what
+the observer wrote. They wait for GET /go to answer 200.
 """
 
 import html
+import json
 
-SPEAKERS = ["Alice Martin", "Bob Chen", "Chloé Dubois", "Dev Patel"]
+FIRST_NAMES = ["Alice", "Bob", "Chloé", "Dev", "Emma", "Farid", "Grace", "Hiro", "Ines", "Jonas", "Kemal", "Lena"]
+MAX_HEIGHT = 5  # highest level above the name label the speaking mark is placed at
 
 
-def generate(elements=1500, interval_ms=700, blocks=10, duration_s=0):
-    """The page's HTML, about `elements` accessible elements in all."""
-    tiles = []
-    for i, name in enumerate(SPEAKERS):
-        speaking = " kssMZb" if i == 0 else ""
-        tiles.append('<div id="tile-%d" class="dkjMxf%s" tabindex="-1"><div class="oZRSLe">%s</div>'
-                     '<button aria-label="Pin %s">pin</button></div>' % (i, speaking, html.escape(name), html.escape(name)))
-    toolbar = ['<button id="mic" aria-label="Turn off microphone (ctrl + d)">mic</button>',
-               '<button aria-label="Turn off camera (ctrl + e)">cam</button>']
-    toolbar += ['<button aria-label="Control %d">c%d</button>' % (i, i) for i in range(18)]
-    # Filler: each row is a list item with an id, a name and a button (about 5 elements).
-    rows = max(0, (elements - 120) // 5)
-    people = ''.join('<li id="row-%d" tabindex="-1"><span>Person %d</span> <span>guest</span>'
-                     '<button aria-label="More for person %d">more</button></li>' % (i, i, i) for i in range(rows))
-    first = ''.join(
-        '<div id="block-%d" class="nMcdL vNKgIf" tabindex="-1"><span class="NWpY1d">%s</span>'
-        '<span id="words-%d">opening words %d</span></div>' % (i, SPEAKERS[i % len(SPEAKERS)], i, i)
-        for i in range(blocks))
-    return """<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Meet - abc-defg-hij</title></head><body>
-<div role="main">
-  <div id="tiles">%s</div>
-  <div id="captions" class="a4cQT" aria-live="polite">%s</div>
-  <div role="toolbar" aria-label="Call controls">%s</div>
-  <ul id="people" aria-label="People">%s</ul>
-</div>
-<script>
-const SPEAKERS = %s;
-const BLOCKS = %d, INTERVAL = %d, DURATION = %d;
-let counter = 0, nextBlock = BLOCKS;
+def participant_names(count):
+    return ["%s %s" % (FIRST_NAMES[i % len(FIRST_NAMES)], "Martin Chen Dubois Patel Novak".split()[(i // len(FIRST_NAMES)) % 5]
+                       + ("" if i < len(FIRST_NAMES) * 5 else " %d" % i)) for i in range(count)]
+
+
+def _tile(i, name):
+    # Five wrappers between the tile and its label: the mark can sit on any.
+    label = '<div class="oZRSLe">%s</div>' % html.escape(name)
+    inner = label
+    for level in range(1, MAX_HEIGHT):
+        inner = '<div class="w%d" tabindex="-1">%s</div>' % (level, inner)
+    return ('<div id="tile-%d" class="dkjMxf" tabindex="-1">%s'
+            '<button aria-label="Pin %s">pin</button></div>' % (i, inner, html.escape(name)))
+
+
+def _person(i, name):
+    return ('<div role="listitem" id="person-%d"><div class="pl" tabindex="-1"><div class="oZRSLe">%s</div></div>'
+            '<span>guest</span><button aria-label="More actions for %s">more</button></div>'
+            % (i, html.escape(name), html.escape(name)))
+
+
+def _chat(count):
+    # Chat history in groups of 25, as a long page nests it.
+    groups = []
+    for start in range(0, count, 25):
+        rows = ''.join('<div class="msg" tabindex="-1"><span>Person %d</span><span>message number %d</span></div>'
+                       % (i % 37, i) for i in range(start, min(count, start + 25)))
+        groups.append('<div class="chat-group" role="group">%s</div>' % rows)
+    return ''.join(groups)
+
+
+_SCRIPT = """
+const SPEAKERS = %(speakers)s;
+const BLOCKS = %(blocks)d, INTERVAL = %(interval)d, DURATION = %(duration)d, HEIGHTS = %(heights)d;
+let counter = 0, nextBlock = BLOCKS, turn = 0;
 const $ = (id) => document.getElementById(id);
-function log(block, speaker, text) {
-  fetch("/log", {method: "POST", body: JSON.stringify({t: Date.now(), block, speaker, text}), keepalive: true});
+function log(entry) {
+  entry.t = Date.now();
+  fetch("/log", {method: "POST", body: JSON.stringify(entry), keepalive: true});
 }
-function setSpeaking(name) {
-  SPEAKERS.forEach((s, i) => { $("tile-" + i).className = s === name ? "dkjMxf kssMZb" : "dkjMxf"; });
+// The element `height` levels above the label of tile i (0: the label itself).
+function markHolder(i, height) {
+  let element = $("tile-" + i).querySelector(".oZRSLe");
+  for (let level = 0; level < height; level++) element = element.parentElement;
+  return element;
+}
+let marked = null;
+function setSpeaking(speaker) {
+  if (marked) marked.classList.remove("kssMZb");
+  turn += 1;
+  marked = markHolder(TILE_OF[speaker], turn %% (HEIGHTS + 1));
+  marked.classList.add("kssMZb");
+  log({kind: "speaking", speaker});
 }
 function change() {
   counter += 1;
@@ -55,7 +83,7 @@ function change() {
   const last = region.lastElementChild;
   if (counter %% 4 === 0) {
     // A new speaker starts a block; the oldest goes.
-    const speaker = SPEAKERS[counter %% SPEAKERS.length];
+    const speaker = SPEAKERS[(counter / 4) %% SPEAKERS.length];
     const block = document.createElement("div");
     block.id = "block-" + nextBlock; block.className = "nMcdL vNKgIf"; block.tabIndex = -1;
     const name = document.createElement("span"); name.className = "NWpY1d"; name.textContent = speaker;
@@ -65,11 +93,11 @@ function change() {
     region.append(block);
     if (region.children.length > BLOCKS) region.firstElementChild.remove();
     setSpeaking(speaker);
-    log(block.id, speaker, words.textContent);
+    log({kind: "caption", block: block.id, speaker, text: words.textContent});
   } else {
     const words = last.lastElementChild;
     words.textContent = words.textContent + " word" + counter;
-    log(last.id, last.firstElementChild.textContent, words.textContent);
+    log({kind: "caption", block: last.id, speaker: last.firstElementChild.textContent, text: words.textContent});
   }
 }
 function run() {
@@ -84,5 +112,107 @@ function waitForGo() {
     .catch(() => setTimeout(waitForGo, 100));
 }
 waitForGo();
-</script></body></html>
-""" % ("".join(tiles), first, "".join(toolbar), people, SPEAKERS, blocks, interval_ms, duration_s)
+"""
+
+
+def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s=0, heights=MAX_HEIGHT):
+    """A Meet-like page of about `elements` accessible elements."""
+    names = participant_names(participants)
+    tiles = ''.join(_tile(i, name) for i, name in enumerate(names))
+    people = ''.join(_person(i, name) for i, name in enumerate(names))
+    toolbar = ['<button id="mic" aria-label="Turn off microphone (ctrl + d)">mic</button>',
+               '<button aria-label="Turn off camera (ctrl + e)">cam</button>']
+    toolbar += ['<button aria-label="Control %d">c%d</button>' % (i, i) for i in range(18)]
+    speakers = names[:min(len(names), 6)] if participants <= 6 else names[::max(1, participants // 6)][:6]
+    first = ''.join(
+        '<div id="block-%d" class="nMcdL vNKgIf" tabindex="-1"><span class="NWpY1d">%s</span>'
+        '<span id="words-%d">opening words %d</span></div>' % (i, html.escape(speakers[i % len(speakers)]), i, i)
+        for i in range(blocks))
+    # About 8 elements per tile, 5 per people entry, 3 per chat message.
+    used = 60 + participants * 13 + blocks * 3
+    chat = _chat(max(0, (elements - used) // 3))
+    script = _SCRIPT % {"speakers": json.dumps(speakers), "blocks": blocks, "interval": interval_ms,
+                        "duration": duration_s, "heights": heights}
+    tile_of = json.dumps({name: names.index(name) for name in speakers})
+    return """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Meet - abc-defg-hij</title></head><body>
+<div role="main">
+  <div id="tiles">%s</div>
+  <div id="captions" class="a4cQT" aria-live="polite">%s</div>
+  <div role="toolbar" aria-label="Call controls">%s</div>
+  <div role="complementary" aria-label="People"><div role="list" aria-label="In call">%s</div></div>
+  <div role="complementary" aria-label="Chat">%s</div>
+</div>
+<script>const TILE_OF = %s;%s</script></body></html>
+""" % (tiles, first, "".join(toolbar), people, chat, tile_of, script)
+
+
+def generate(elements=1500, interval_ms=700, blocks=10, duration_s=0):
+    """The benchmark's small page: ten participants, a change every 0.7 s."""
+    return meet(participants=10, elements=elements, interval_ms=interval_ms, blocks=blocks, duration_s=duration_s)
+
+
+_TEAMS_SCRIPT = """
+const SPEAKERS = %(speakers)s;
+const INTERVAL = %(interval)d, KEEP = 10;
+let counter = 0, next = 0;
+const $ = (id) => document.getElementById(id);
+function log(entry) {
+  entry.t = Date.now();
+  fetch("/log", {method: "POST", body: JSON.stringify(entry), keepalive: true});
+}
+function change() {
+  counter += 1;
+  const region = $("captions");
+  const last = region.lastElementChild;
+  if (counter %% 4 === 0 || !last) {
+    const speaker = SPEAKERS[(counter / 4) %% SPEAKERS.length | 0];
+    $("note").setAttribute("aria-label", speaker + " is speaking");
+    log({kind: "speaking", speaker});
+    const entry = document.createElement("div");
+    entry.id = "entry-" + next; next += 1;
+    entry.className = "fui-ChatMessageCompact__body"; entry.tabIndex = -1;
+    const name = document.createElement("span"); name.textContent = speaker;
+    const words = document.createElement("span"); words.textContent = "turn " + counter;
+    entry.append(name, words);
+    region.append(entry);
+    if (region.children.length > KEEP) region.firstElementChild.remove();
+    log({kind: "caption", block: entry.id, speaker, text: words.textContent});
+  } else {
+    const words = last.lastElementChild;
+    words.textContent = words.textContent + " word" + counter;
+    log({kind: "caption", block: last.id, speaker: last.firstElementChild.textContent, text: words.textContent});
+  }
+}
+function waitForGo() {
+  fetch("/go?page=teams", {cache: "no-store"}).then((r) => r.ok ? setInterval(change, INTERVAL) : setTimeout(waitForGo, 100))
+    .catch(() => setTimeout(waitForGo, 100));
+}
+waitForGo();
+"""
+
+
+def teams(elements=3000, participants=20, interval_ms=2000):
+    """A Teams-like call page of about `elements` accessible elements."""
+    names = participant_names(participants)
+    tiles = ''.join('<div class="fui-tile" role="group" aria-label="%s"><div class="fui-name"><span>%s</span></div>'
+                    '<button aria-label="More options for %s">more</button></div>'
+                    % (html.escape(n), html.escape(n), html.escape(n)) for n in names)
+    used = 40 + participants * 5
+    chat = _chat(max(0, (elements - used) // 3))
+    script = _TEAMS_SCRIPT % {"speakers": json.dumps(names[:6]), "interval": interval_ms}
+    return """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Weekly sync | Microsoft Teams</title></head><body>
+<div role="main">
+  <div role="toolbar" id="call-controls" aria-label="Call controls">
+    <button id="microphone-button" aria-label="Mute mic (Ctrl+Shift+M)"><span class="fui-Icon-filled"></span></button>
+    <button id="video-button" aria-label="Turn camera on">cam</button>
+    <button id="hangup-button" aria-label="Leave">Leave</button>
+  </div>
+  <div id="stage">%s</div>
+  <div id="note" role="group" aria-label="Nobody is speaking"></div>
+  <div id="captions" role="region" aria-label="Live Captions"></div>
+  <div role="complementary" aria-label="Chat">%s</div>
+</div>
+<script>%s</script></body></html>
+""" % (tiles, chat, script)

@@ -1,26 +1,31 @@
 #!/usr/bin/env python3
-"""What observing a real meeting page costs the browser, with the AT-SPI
-mirror and without it, measured in one run on a generated page of about
-1,500 elements with ten changing caption blocks.
+"""What observing a real meeting page costs, with the AT-SPI mirror and
+without it, on generated pages of several shapes and sizes in real Chromium.
 
-Prints, for each backend: accessibility-bus calls and wall time per
-steady-state pass, the browser's extra CPU while observed (all its
-processes, from /proc/PID/stat, against the same page unobserved), and the
-latency from the page changing a caption to the CAPTION line (p50, p95).
-Then checks, over the observed time with the mirror, that every caption the
-page showed was written and that no line showed a caption the page had
-replaced more than a pass before. Exit status 1 when that check fails.
+Pages (--pages, comma-separated): meet-10, meet-50, meet-150 (Meet-like pages
+of about 1,500, 5,000 and 15,000 elements with 10, 50 and 150 participants,
+each with a tile and an entry in an open people list, the speaking mark
+moving with each new speaker to a height of 0 to 5 levels above the name
+label) and teams (a Teams-like page of about 3,000 elements). A caption
+changes every 2 s (--interval).
+
+For each page and backend it prints: accessibility-bus calls per steady
+pass (page still), the browser's extra CPU while observed (all its processes,
+against the same page unobserved), quorvel's own CPU and peak RSS, caption
+latency p50/p95, captions missed or stale, how many new speakers were
+reported by a SAMPLE line (and how fast), and when the first line and the
+first MUTE line came. Exit status 1 when the mirror missed a caption or a
+speaker, or showed one stale.
 
 Runs inside tests/desktop/desktop-session:
     tests/desktop/desktop-session python3 tests/desktop/mirror_bench.py \\
-        --quorvel build/quorvel --bench build/bench/quorvel_atspi_bench [--full] [--compare-minutes 10]
+        --quorvel build/quorvel --bench build/bench/quorvel_atspi_bench [--pages meet-10] [--phase 20] [--runs 1]
 """
 
 import argparse
 import http.server
 import json
 import os
-import statistics
 import subprocess
 import sys
 import threading
@@ -30,8 +35,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chromium_e2e  # noqa: E402
 import meeting_page  # noqa: E402
 
-TITLE, TOKEN = "Meet - abc-defg-hij", "abc-defg-hij"
 TICKS = os.sysconf("SC_CLK_TCK")
+PAGES = {
+    "meet-10": dict(kind="meet", participants=10, elements=1500),
+    "meet-50": dict(kind="meet", participants=50, elements=5000),
+    "meet-150": dict(kind="meet", participants=150, elements=15000),
+    "teams": dict(kind="teams", participants=20, elements=3000),
+}
+MEET = (["Meet - abc-defg-hij", "abc-defg-hij", "live"], {})
+TEAMS = (["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
 
 
 class Server:
@@ -72,10 +84,9 @@ class Server:
         return "http://127.0.0.1:%d/meeting.html" % self.httpd.server_address[1]
 
 
-def browser_cpu(root):
-    """CPU seconds used so far by the browser and every process below it."""
-    children = {}
-    stats = {}
+def process_cpu(root, tree=True):
+    """CPU seconds used so far by a process (and every process below it)."""
+    children, stats = {}, {}
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
@@ -91,13 +102,27 @@ def browser_cpu(root):
     while pending:
         pid = pending.pop()
         total += stats.get(pid, 0.0)
-        pending.extend(children.get(pid, []))
+        if tree:
+            pending.extend(children.get(pid, []))
     return total
 
 
-def pass_cost(bench, mirror, passes):
-    out = subprocess.run([bench, TITLE, TOKEN, str(passes)], stdout=subprocess.PIPE, text=True, timeout=300,
-                         env=dict(os.environ, QUORVEL_PLATFORM="native", QUORVEL_ATSPI_MIRROR=mirror)).stdout
+def peak_rss_mib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return float("nan")
+
+
+def pass_cost(bench, args, mirror, passes):
+    out = subprocess.run([bench, args[0], args[1], str(passes)],
+                         stdout=subprocess.PIPE, text=True, timeout=600,
+                         env=dict(os.environ, QUORVEL_PLATFORM="native", QUORVEL_ATSPI_MIRROR=mirror,
+                                  TARVO_TEAMS_APP_HINTS="Chromium")).stdout
     if os.environ.get("QUORVEL_BENCH_BREAKDOWN"):
         print(out, flush=True)
     calls = wall = None
@@ -109,43 +134,57 @@ def pass_cost(bench, mirror, passes):
     return calls, wall
 
 
-def observe(args, server, browser, mirror, seconds):
-    """Runs `live` for the given time after its warm-up; returns CPU seconds,
-    the CAPTION lines with their arrival times, and the measured window."""
-    q = chromium_e2e.Quorvel(args.quorvel, [TITLE, TOKEN, "live"], {"QUORVEL_ATSPI_MIRROR": mirror})
-    arrivals = []
+def observe(options, server, browser, invocation, mirror, seconds):
+    """Runs `live` for `seconds` after its warm-up; returns its figures and
+    the lines it wrote, with their arrival times."""
+    args, env = invocation
+    env = dict(env, QUORVEL_ATSPI_MIRROR=mirror)
+    started = time.time()
+    q = chromium_e2e.Quorvel(options.quorvel, args, env)
+    stamped = []
 
     def stamp():
         seen = 0
         while q.process.poll() is None or seen < len(q.lines):
             while seen < len(q.lines):
-                line = q.lines[seen]
+                stamped.append((time.time(), q.lines[seen]))
                 seen += 1
-                if line.startswith("CAPTION\t"):
-                    _, speaker, text = line.split("\t", 2)
-                    arrivals.append((time.time(), speaker, text))
             time.sleep(0.002)
 
     threading.Thread(target=stamp, daemon=True).start()
+    figures = {}
     try:
-        q.wait_for(lambda l: l.startswith("CAPTION\t"), 90)
+        q.wait_for(lambda l: l.startswith("CAPTION\t"), 180)
         time.sleep(3)  # the first passes fill the mirror
-        start_cpu, start = browser_cpu(browser.process.pid), time.time()
+        browser_start, own_start = process_cpu(browser.process.pid), process_cpu(q.process.pid, tree=False)
+        start = time.time()
         time.sleep(seconds)
-        end_cpu, end = browser_cpu(browser.process.pid), time.time()
+        end = time.time()
+        figures["browser"] = (process_cpu(browser.process.pid) - browser_start) / (end - start)
+        figures["own"] = (process_cpu(q.process.pid, tree=False) - own_start) / (end - start) * 100
+        figures["rss"] = peak_rss_mib(q.process.pid)
     finally:
-        try:
-            q.process.stdin.write(b"STOP\n")
-            q.process.stdin.flush()
-        except OSError:
-            pass
+        q.stop()
         q.wait(10)
-    return end_cpu - start_cpu, list(arrivals), (start, end)
+    figures["window"] = (start, end)
+    first = next((t for t, line in stamped), None)
+    first_mute = next((t for t, line in stamped if line.startswith("MUTE\t")), None)
+    figures["first line"] = first - started if first else float("nan")
+    figures["first mute"] = first_mute - started if first_mute else float("nan")
+    return figures, list(stamped)
 
 
-def latencies(log, arrivals, window):
+def caption_figures(log, stamped, window, slack=1.0):
+    """Latencies of the captions shown in the window, those missed, and the
+    lines that showed a caption the page had replaced `slack` seconds before."""
     start, end = window
-    shown = [e for e in log if start <= e["t"] <= end - 2.0]
+    captions = [e for e in log if e.get("kind") == "caption"]
+    arrivals = []
+    for t, line in stamped:
+        if line.startswith("CAPTION\t"):
+            _, speaker, text = line.split("\t", 2)
+            arrivals.append((t, speaker, text))
+    shown = [e for e in captions if start <= e["t"] <= end - 2.0]
     found, missed = [], []
     for entry in shown:
         hit = next((t for t, s, x in arrivals if s == entry["speaker"] and x == entry["text"] and t >= entry["t"] - 0.05),
@@ -154,34 +193,50 @@ def latencies(log, arrivals, window):
             missed.append(entry)
         else:
             found.append(max(0.0, hit - entry["t"]) * 1000)
-    return found, missed, shown
-
-
-def stale_lines(log, arrivals, window, slack=1.0):
-    """Lines that showed a caption the page had already replaced (in the same
-    block) more than `slack` seconds earlier, or one it never showed."""
-    start, end = window
-    by_block = {}
-    for entry in log:
+    by_block, replaced_at, known = {}, {}, set()
+    for entry in captions:
         by_block.setdefault(entry["block"], []).append(entry)
-    replaced_at = {}
-    known = set()
     for entries in by_block.values():
         for current, following in zip(entries, entries[1:] + [None]):
             key = (current["speaker"], current["text"])
             known.add(key)
             if following is not None:
                 replaced_at[key] = following["t"]
-    bad = []
+    stale = []
     for t, speaker, text in arrivals:
         if not start <= t <= end:
             continue
         key = (speaker, text)
         if key not in known and not text.startswith("opening words"):
-            bad.append((t, speaker, text, "never shown"))
+            stale.append((t, speaker, text, "never shown"))
         elif key in replaced_at and t - replaced_at[key] > slack:
-            bad.append((t, speaker, text, "replaced %.2f s before" % (t - replaced_at[key])))
-    return bad
+            stale.append((t, speaker, text, "replaced %.2f s before" % (t - replaced_at[key])))
+    return found, missed, shown, stale
+
+
+def speaker_figures(log, stamped, window, slack=1.0):
+    """For each new speaker in the window: how long until a SAMPLE line named
+    them (None: never while they spoke); and SAMPLE lines naming a speaker
+    whose mark had moved on more than `slack` seconds before."""
+    start, end = window
+    turns = [e for e in log if e.get("kind") == "speaking"]
+    samples = [(t, line.split("\t")[1]) for t, line in stamped if line.startswith("SAMPLE\t")]
+    reported = []
+    for turn, following in zip(turns, turns[1:] + [None]):
+        if not start <= turn["t"] <= end - 2.0:
+            continue
+        until = following["t"] if following else end
+        hit = next((t for t, name in samples if name == turn["speaker"] and turn["t"] - 0.05 <= t <= until), None)
+        reported.append(None if hit is None else max(0.0, hit - turn["t"]) * 1000)
+    stale = []
+    for turn, following in zip(turns, turns[1:]):
+        if turn["speaker"] == following["speaker"]:
+            continue
+        later = next((f["t"] for f in turns if f["t"] > following["t"] and f["speaker"] == turn["speaker"]), end)
+        for t, name in samples:
+            if name == turn["speaker"] and following["t"] + slack < t < later and start <= t <= end:
+                stale.append((t, name))
+    return reported, stale
 
 
 def percentile(values, p):
@@ -191,72 +246,104 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
+def measure_page(options, name, run_mirrors):
+    spec = PAGES[name]
+    if spec["kind"] == "meet":
+        page = meeting_page.meet(spec["participants"], spec["elements"], interval_ms=options.interval)
+        invocation = MEET
+    else:
+        page = meeting_page.teams(spec["elements"], spec["participants"], interval_ms=options.interval)
+        invocation = TEAMS
+    server = Server(page)
+    browser = chromium_e2e.Browser(server.url())
+    results = {}
+    try:
+        time.sleep(5 if spec["elements"] < 10000 else 10)
+        for mirror in run_mirrors:  # the page is still: steady passes
+            calls = wall = None
+            for _ in range(30):
+                calls, wall = pass_cost(options.bench, invocation[0], mirror, 10)
+                if calls is not None:
+                    break
+                time.sleep(2)
+            results[mirror] = {"calls": calls, "wall": wall}
+        server.go = True
+        time.sleep(2)
+        base_start = process_cpu(browser.process.pid)
+        time.sleep(options.phase)
+        baseline = (process_cpu(browser.process.pid) - base_start) / options.phase
+        for mirror in run_mirrors:
+            figures, stamped = observe(options, server, browser, invocation, mirror, options.phase)
+            found, missed, shown, stale = caption_figures(server.log, stamped, figures["window"])
+            reported, stale_samples = speaker_figures(server.log, stamped, figures["window"])
+            heard = [r for r in reported if r is not None]
+            results[mirror].update({
+                "cpu": (figures["browser"] - baseline) * 100, "own": figures["own"], "rss": figures["rss"],
+                "p50": percentile(found, 50), "p95": percentile(found, 95),
+                "shown": len(shown), "missed": missed, "stale": stale,
+                "speakers": len(reported), "speakers heard": len(heard), "sample p95": percentile(heard, 95),
+                "stale samples": stale_samples,
+                "first line": figures["first line"], "first mute": figures["first mute"],
+            })
+    finally:
+        browser.close()
+        server.httpd.shutdown()
+    return results, baseline
+
+
+def report(name, results, baseline, run):
+    spec = PAGES[name]
+    print("\n%s (%d participants, about %d elements), run %d; browser CPU unobserved %.1f %% of a core"
+          % (name, spec["participants"], spec["elements"], run, baseline * 100))
+    columns = [m for m in ("1", "0") if m in results]
+    print("%-44s" % "" + "".join("%14s" % ("mirror" if m == "1" else "no mirror") for m in columns))
+    rows = [
+        ("bus calls per steady pass", lambda r: "%.1f" % r["calls"] if r["calls"] is not None else "?"),
+        ("wall time per steady pass (ms)", lambda r: "%.1f" % r["wall"] if r["wall"] is not None else "?"),
+        ("extra browser CPU (% of a core)", lambda r: "%.1f" % r["cpu"]),
+        ("quorvel's own CPU (% of a core)", lambda r: "%.1f" % r["own"]),
+        ("quorvel's peak RSS (MiB)", lambda r: "%.1f" % r["rss"]),
+        ("caption latency p50 / p95 (ms)", lambda r: "%.0f / %.0f" % (r["p50"], r["p95"])),
+        ("captions shown / missed / stale", lambda r: "%d/%d/%d" % (r["shown"], len(r["missed"]), len(r["stale"]))),
+        ("new speakers with a SAMPLE / all", lambda r: "%d/%d" % (r["speakers heard"], r["speakers"])),
+        ("new speaker's first SAMPLE p95 (ms)", lambda r: "%.0f" % r["sample p95"]),
+        ("SAMPLE lines for a past speaker", lambda r: "%d" % len(r["stale samples"])),
+        ("first line / first MUTE (s)", lambda r: "%.2f / %.2f" % (r["first line"], r["first mute"])),
+    ]
+    for label, cell in rows:
+        print("%-44s" % label + "".join("%14s" % cell(results[m]) for m in columns))
+    sys.stdout.flush()
+    m = results["1"]
+    failed = False
+    for entry in m["missed"][:5]:
+        print("MISSED %r" % entry)
+        failed = True
+    for entry in m["stale"][:5]:
+        print("STALE %r" % (entry,))
+        failed = True
+    if m["speakers heard"] < m["speakers"] or m["stale samples"]:
+        print("SPEAKERS: %d of %d new speakers reported, %d stale SAMPLE lines"
+              % (m["speakers heard"], m["speakers"], len(m["stale samples"])))
+        failed = True
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--bench", required=True)
-    parser.add_argument("--full", action="store_true", help="60 s per CPU phase instead of 20 s")
-    parser.add_argument("--compare-minutes", type=float, default=1.0,
-                        help="how long the mirror's captions are compared with the page's")
-    parser.add_argument("--elements", type=int, default=1500)
-    args = parser.parse_args()
-    phase = 60 if args.full else 20
-
-    server = Server(meeting_page.generate(elements=args.elements))
-    browser = chromium_e2e.Browser(server.url())
-    results = {}
-    try:
-        browser.settle()
-        # The page is still: steady-state passes.
-        cost = {}
-        for mirror in ("1",) if os.environ.get("QUORVEL_BENCH_COST_ONLY") else ("1", "0"):
-            for _ in range(30):
-                calls, wall = pass_cost(args.bench, mirror, 10)
-                if calls is not None:
-                    break
-                time.sleep(2)
-            cost[mirror] = (calls, wall)
-        if os.environ.get("QUORVEL_BENCH_COST_ONLY"):
-            return 0
-        server.go = True
-        time.sleep(2)
-        base_start = browser_cpu(browser.process.pid)
-        time.sleep(phase)
-        baseline = (browser_cpu(browser.process.pid) - base_start) / phase
-        for mirror, seconds in (("1", max(phase, args.compare_minutes * 60)), ("0", phase)):
-            cpu, arrivals, window = observe(args, server, browser, mirror, seconds)
-            found, missed, shown = latencies(server.log, arrivals, window)
-            results[mirror] = {
-                "calls": cost[mirror][0], "wall": cost[mirror][1],
-                "cpu": (cpu / (window[1] - window[0]) - baseline) * 100,
-                "p50": percentile(found[:50], 50), "p95": percentile(found[:50], 95),
-                "shown": len(shown), "missed": missed, "stale": stale_lines(server.log, arrivals, window),
-                "seconds": window[1] - window[0],
-            }
-    finally:
-        browser.close()
-        server.httpd.shutdown()
-
-    m, n = results["1"], results["0"]
-    print("observing a generated Meet page (%d elements, 10 caption blocks, a change every 0.7 s)" % args.elements)
-    print("%-44s %12s %12s" % ("", "mirror", "no mirror"))
-    rows = [("bus calls per steady-state pass", "calls", "%.1f"), ("wall time per steady-state pass (ms)", "wall", "%.1f"),
-            ("extra browser CPU while observed (% core)", "cpu", "%.1f"),
-            ("caption latency p50 (ms)", "p50", "%.0f"), ("caption latency p95 (ms)", "p95", "%.0f")]
-    for label, key, fmt in rows:
-        cell = lambda r: (fmt % r[key]) if r[key] is not None else "?"
-        print("%-44s %12s %12s" % (label, cell(m), cell(n)))
-    print("%-44s %12s %12s" % ("captions shown / missed / stale",
-                                "%d/%d/%d" % (m["shown"], len(m["missed"]), len(m["stale"])),
-                                "%d/%d/%d" % (n["shown"], len(n["missed"]), len(n["stale"]))))
-    print("(browser CPU unobserved: %.1f %% of a core; mirror compared over %.0f s)" % (baseline * 100, m["seconds"]))
-    if m["missed"] or m["stale"]:
-        for entry in m["missed"][:5]:
-            print("MISSED %r" % entry)
-        for entry in m["stale"][:5]:
-            print("STALE %r" % (entry,))
-        return 1
-    return 0
+    parser.add_argument("--pages", default="meet-10")
+    parser.add_argument("--phase", type=float, default=20, help="seconds per CPU phase")
+    parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--interval", type=int, default=2000, help="ms between caption changes")
+    parser.add_argument("--mirror-only", action="store_true", help="leave out the run without the mirror")
+    options = parser.parse_args()
+    failed = False
+    for name in options.pages.split(","):
+        for run in range(1, options.runs + 1):
+            results, baseline = measure_page(options, name, ("1",) if options.mirror_only else ("1", "0"))
+            failed = report(name, results, baseline, run) or failed
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -21,8 +21,18 @@ namespace {
 // logic reads, and elements going away.
 constexpr const char* mirrorEventTypes[] = {
     "object:children-changed", "object:text-changed", "object:property-change", "object:attributes-changed",
-    "object:text-attributes-changed", "object:state-changed:defunct",
+    "object:text-attributes-changed", "object:state-changed:defunct", "object:state-changed:busy",
+    "document:load-complete", "document:reload",
 };
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A document that (re)built its content: Chromium reports the whole new tree
+// with this alone, when it switches accessibility on and after a reload.
+bool documentRebuilt(std::string_view type, int detail1) {
+  return startsWith(type, "document:load-complete") || startsWith(type, "document:reload") ||
+         (startsWith(type, "object:state-changed:busy") && detail1 == 0);
+}
 
 }  // namespace
 
@@ -80,10 +90,10 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
   auto* self = static_cast<AtspiAccessibility*>(data);
   if (event->source && event->type && self->mirror_ && self->mirrored(event->source)) {
     std::string_view type = event->type;
-    if (type.rfind("object:children-changed:remove", 0) == 0 && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+    if (startsWith(type, "object:children-changed:remove") && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
       if (auto* child = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) self->mirror_->forget(child);
     }
-    if (type.rfind("object:state-changed:defunct", 0) == 0 && event->detail1) {
+    if ((startsWith(type, "object:state-changed:defunct") && event->detail1) || documentRebuilt(type, event->detail1)) {
       self->mirror_->forget(event->source);
     } else {
       self->mirror_->changed(event->source, type);
@@ -145,6 +155,10 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
     return *kept == MirroredAttribute::Position ? position : size;
   }
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_);
+  // A web document without content is one still being built (its
+  // load-complete may have come before we listened): asked again each pass.
+  const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
+  if (*kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(*role)) return value;
   mirror_->store(accessible, *kept, value, epoch);
   return value;
 }
@@ -210,7 +224,16 @@ void AtspiAccessibility::setMessagingTimeout(float seconds) {
   setRequestTimeout(timeoutMs_);
 }
 
+void AtspiAccessibility::keepFresh(const std::vector<Element>& elements) {
+  if (!mirror_) return;
+  for (const Element& element : elements) {
+    const AtspiElement* e = AtspiElement::of(element);
+    if (e && e->kind() == AtspiElement::Kind::Accessible && mirrored(e->accessible())) mirror_->keepFresh(e->accessible());
+  }
+}
+
 void AtspiAccessibility::passStarted() {
+  if (mirror_) mirror_->passStarted();
   // Passes bound their waits: after a timed-out request, the rest of the pass
   // skips that application and waits briefly on the others.
   onRequestTimeout = shortenRequestTimeouts;

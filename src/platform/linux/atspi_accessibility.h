@@ -37,6 +37,7 @@ class AtspiAccessibility : public Accessibility {
   std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override;
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
   void watchTokens(const std::vector<std::string>& tokens) override;
+  void keepFresh(const std::vector<Element>& elements) override;
   void passStarted() override;
   void abandonReads() override;
 

@@ -87,4 +87,6 @@ bool isWindowRole(AtspiRole role) {
          role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_FILE_CHOOSER;
 }
 
+bool isDocumentRole(AtspiRole role) { return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME; }
+
 }  // namespace quorvel::platform::linuxdesktop

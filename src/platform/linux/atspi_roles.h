@@ -19,5 +19,7 @@ bool roleOwnsItsText(AtspiRole role);
 
 /// Roles that are windows of an application.
 bool isWindowRole(AtspiRole role);
+/// A web document ("AXWebArea").
+bool isDocumentRole(AtspiRole role);
 
 }  // namespace quorvel::platform::linuxdesktop

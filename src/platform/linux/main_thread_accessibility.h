@@ -44,6 +44,12 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
+  void keepFresh(const std::vector<Element>& elements) override {
+    runOnMain<bool>(loop_, [&, this] {
+      inner_.keepFresh(elements);
+      return true;
+    });
+  }
   void passStarted() override {
     runOnMain<bool>(loop_, [this] {
       inner_.passStarted();

@@ -6,6 +6,10 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
+// Parent links come from children lists an application handed us: a path
+// upwards is followed this far at most, whatever loops it may hold.
+constexpr int maxPathLength = 256;
+
 constexpr std::uint32_t bit(MirroredAttribute attribute) { return 1u << static_cast<unsigned>(attribute); }
 
 constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
@@ -57,19 +61,7 @@ std::uint32_t staleAfter(std::string_view eventType) {
 }
 
 TreeMirror::TreeMirror(Settings settings, std::function<double()> clock, std::function<NodeKey(const Element&)> keyOf)
-    : settings_(settings), clock_(std::move(clock)), keyOf_(std::move(keyOf)) {
-  budget_ = settings_.refreshBurst;
-  budgetAt_ = clock_();
-}
-
-bool TreeMirror::mayRefresh() {
-  double now = clock_();
-  budget_ = std::min(settings_.refreshBurst, budget_ + (now - budgetAt_) * settings_.refreshesPerSecond);
-  budgetAt_ = now;
-  if (budget_ < 1) return false;
-  budget_ -= 1;
-  return true;
-}
+    : settings_(settings), clock_(std::move(clock)), keyOf_(std::move(keyOf)) {}
 
 const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttribute attribute, bool shortLived) {
   auto found = nodes_.find(node);
@@ -82,12 +74,11 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     ++stats_.misses;
     return nullptr;
   }
-  double age = clock_() - entry.readAt;
-  bool everyPass = shortLived || attribute >= MirroredAttribute::Windows;
-  bool nearToken = everyPass ||
+  double now = clock_();
+  bool everyPass = shortLived || attribute >= MirroredAttribute::Windows ||
                    ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
-                    found->second.hotUntil > clock_());
-  if ((nearToken && age > settings_.hotMaxAgeSeconds) || (age > settings_.maxAgeSeconds && mayRefresh())) {
+                    found->second.freshUntil > now);
+  if (everyPass && now - entry.readAt > settings_.freshMaxAgeSeconds) {
     ++stats_.refreshes;
     return nullptr;
   }
@@ -104,7 +95,10 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
                        std::uint64_t epochBefore) {
   if (nodes_.size() >= settings_.maxNodes && !nodes_.count(node)) clear();
   auto [found, added] = nodes_.try_emplace(node);
-  if (added && onKept) onKept(node);
+  if (added) {
+    if (onKept) onKept(node);
+    enqueue(1, node, found->second);
+  }
   if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
   Entry& entry = found->second.entries[static_cast<std::size_t>(attribute)];
   entry.value = std::move(value);
@@ -117,37 +111,89 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
         NodeKey childKey = keyOf_(child);
         if (!childKey || childKey == node) continue;
         auto [childNode, childAdded] = nodes_.try_emplace(childKey);
-        if (childAdded && onKept) onKept(childKey);
+        if (childAdded) {
+          if (onKept) onKept(childKey);
+          enqueue(1, childKey, childNode->second);
+        }
         childNode->second.parent = node;
       }
     }
   } else if ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
              carriesToken(*entry.value)) {
-    markHot(node);
+    watchPath(node);
   }
 }
 
 bool TreeMirror::carriesToken(const AttributeValue& value) const {
-  for (const std::string& token : tokens_) {
-    if (token.empty()) continue;
-    if (const auto* names = std::get_if<TextList>(&value)) {
-      for (const std::string& name : *names) {
-        if (name == token) return true;
-      }
-    } else if (const auto* id = std::get_if<std::string>(&value); id && *id == token) {
-      return true;
+  std::string joined;
+  if (const auto* names = std::get_if<TextList>(&value)) {
+    for (const std::string& name : *names) {
+      if (!joined.empty()) joined += ' ';
+      joined += name;
     }
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    joined = *text;
+  }
+  for (const std::string& token : tokens_) {
+    if (!token.empty() && joined.find(token) != std::string::npos) return true;
   }
   return false;
 }
 
-void TreeMirror::markHot(NodeKey node) {
-  double until = clock_() + settings_.hotForSeconds;
-  for (int level = 0; node && level <= settings_.hotLevels; ++level) {
+void TreeMirror::watchPath(NodeKey node) {
+  for (int step = 0; node && step < maxPathLength; ++step) {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end() || found->second.watched) return;  // the rest is watched already
+    found->second.watched = true;
+    ++watchedCount_;
+    enqueue(0, node, found->second);
+    node = found->second.parent;
+  }
+}
+
+void TreeMirror::keepFresh(NodeKey node) {
+  double until = clock_() + settings_.freshForSeconds;
+  for (int step = 0; node && step < maxPathLength; ++step) {
     auto found = nodes_.find(node);
     if (found == nodes_.end()) return;
-    found->second.hotUntil = until;
+    found->second.freshUntil = until;
     node = found->second.parent;
+  }
+}
+
+void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
+  entry.turn[schedule] = ++nextTurn_;
+  schedules_[schedule].queue.emplace_back(node, nextTurn_);
+}
+
+void TreeMirror::passStarted() {
+  double now = clock_();
+  double elapsed = lastPass_ < 0 ? 0 : std::max(0.0, now - lastPass_);
+  lastPass_ = now;
+  runSchedule(0, elapsed, settings_.watchedPerSecond);
+  runSchedule(1, elapsed, settings_.backstopPerSecond);
+}
+
+void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond) {
+  Schedule& s = schedules_[schedule];
+  // At most a second's worth at once: a long pause does not become a burst.
+  s.allowance = std::min(std::max(perSecond, 1.0), s.allowance + elapsed * perSecond);
+  while (s.allowance >= 1 && !s.queue.empty()) {
+    auto [key, turn] = s.queue.front();
+    s.queue.pop_front();
+    auto found = nodes_.find(key);
+    if (found == nodes_.end() || found->second.turn[schedule] != turn) continue;  // dropped or queued again
+    Node& node = found->second;
+    if (schedule == 0) {
+      if (!node.watched) continue;
+      node.entries[static_cast<std::size_t>(MirroredAttribute::ClassList)].known = false;
+      node.entries[static_cast<std::size_t>(MirroredAttribute::Identifier)].known = false;
+    } else {
+      for (Entry& entry : node.entries) entry.known = false;
+    }
+    ++stats_.refreshes;
+    s.allowance -= 1;
+    enqueue(schedule, key, node);
   }
 }
 
@@ -178,6 +224,7 @@ void TreeMirror::forget(NodeKey node) {
         }
       }
     }
+    if (found->second.watched) --watchedCount_;
     nodes_.erase(found);
     ++stats_.forgotten;
     if (onDropped) onDropped(key);
@@ -187,6 +234,8 @@ void TreeMirror::forget(NodeKey node) {
 void TreeMirror::clear() {
   auto nodes = std::move(nodes_);
   nodes_.clear();
+  for (Schedule& s : schedules_) s.queue.clear();
+  watchedCount_ = 0;
   stats_.forgotten += nodes.size();
   if (onDropped) {
     for (const auto& [key, node] : nodes) onDropped(key);

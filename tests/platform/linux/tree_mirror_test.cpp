@@ -131,31 +131,36 @@ TEST(TreeMirror, AChangeReportedDuringItsReadIsNotKeptAsFresh) {
   EXPECT_EQ(f.text(&b, MirroredAttribute::Value), "Good morning") << "the next pass reads again";
 }
 
-TEST(TreeMirror, WhatEventsMissIsReadAgainAtABoundedPace) {
+TEST(TreeMirror, WhatEventsMissIsReadAgainOldestFirstAtABoundedPace) {
   TreeMirror::Settings settings;
-  settings.maxAgeSeconds = 2;
-  settings.refreshesPerSecond = 10;
-  settings.refreshBurst = 4;
+  settings.backstopPerSecond = 10;
+  settings.watchedPerSecond = 0;
   Fixture f(settings);
   std::vector<int> nodes(40);
   for (int& n : nodes) {
     f.truth[{&n, MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf"));
     f.read(&n, MirroredAttribute::ClassList);
   }
-  // A class changes without any event.
-  f.truth[{&nodes[7], MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
-  int before = f.applicationReads;
-  std::vector<int> readsPerPass;
-  bool seen = false;
-  for (int pass = 0; pass < 60 && !seen; ++pass) {
+  f.mirror.passStarted();
+  // A class changes without any event, on the node read last.
+  f.truth[{&nodes.back(), MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
+  std::map<const void*, int> rereads;
+  double seenAfter = -1;
+  for (int pass = 1; pass <= 40 && seenAfter < 0; ++pass) {
     f.now += 0.35;
+    f.mirror.passStarted();
     int start = f.applicationReads;
-    for (int& n : nodes) seen = f.text(&n, MirroredAttribute::ClassList) == "dkjMxf kssMZb" || seen;
-    readsPerPass.push_back(f.applicationReads - start);
+    for (int& n : nodes) {
+      int before = f.applicationReads;
+      if (f.text(&n, MirroredAttribute::ClassList) == "dkjMxf kssMZb" && seenAfter < 0) seenAfter = pass * 0.35;
+      if (f.applicationReads > before) ++rereads[&n];
+    }
+    EXPECT_LE(f.applicationReads - start, 4) << "3.5 re-reads per pass at 10 a second";
   }
-  EXPECT_TRUE(seen) << "caught by re-validation";
-  for (int reads : readsPerPass) EXPECT_LE(reads, 4) << "never more than the burst in one pass";
-  EXPECT_GT(f.applicationReads - before, 0);
+  EXPECT_GT(seenAfter, 0) << "caught by the schedule";
+  EXPECT_LE(seenAfter, 40 / 10.0 + 0.35) << "within one round of every kept node";
+  EXPECT_EQ(rereads.size(), nodes.size()) << "oldest first: everybody once before the change is seen";
+  for (const auto& [node, count] : rereads) EXPECT_LE(count, 2);
 }
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
@@ -195,62 +200,109 @@ TEST(TreeMirror, ItStaysBounded) {
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-int window, tiles, tileAlice, tileBob, nameAlice, nameBob, far;
+int window, tiles;
 
-TEST(TreeMirror, ClassChangesNearTheLogicsTokensAreSeenOnTheNextPass) {
-  // Meet marks the speaking tile with a class; nothing reports that change.
-  TreeMirror::Settings settings;
-  settings.refreshesPerSecond = 0;  // only the closer watch can see it
-  settings.refreshBurst = 0;
-  Fixture f(settings);
-  f.mirror.setTokens({"oZRSLe", "kssMZb"});
-  auto children = [&f](const void* node, ElementList list) {
-    f.truth[{node, MirroredAttribute::Children}] = AttributeValue(std::move(list));
-  };
-  auto classes = [&f](const void* node, TextList list) {
-    f.truth[{node, MirroredAttribute::ClassList}] = AttributeValue(std::move(list));
-  };
-  children(&window, {element(&tiles), element(&far)});
-  children(&tiles, {element(&tileAlice), element(&tileBob)});
-  children(&tileAlice, {element(&nameAlice)});
-  children(&tileBob, {element(&nameBob)});
-  classes(&tileAlice, {"dkjMxf", "kssMZb"});
-  classes(&tileBob, {"dkjMxf"});
-  classes(&nameAlice, {"oZRSLe"});
-  classes(&nameBob, {"oZRSLe"});
-  classes(&far, {"unrelated"});
-  auto pass = [&f] {
-    std::function<void(const void*)> walk = [&](const void* node) {
-      f.read(node, MirroredAttribute::ClassList);
+/// A page of participant tiles: tile > five wrappers > name label, the
+/// speaking mark on any of them (height 0 is the label itself).
+struct Tiles {
+  static constexpr int count = 20, height = 6;
+  int nodes[count][height + 1];  // [tile][0] is the label, [tile][height] the tile
+
+  explicit Tiles(Fixture& f) {
+    ElementList all;
+    for (auto& tile : nodes) {
+      all.push_back(element(&tile[height]));
+      for (int level = 0; level <= height; ++level) {
+        f.truth[{&tile[level], MirroredAttribute::ClassList}] =
+            AttributeValue(TextList{level == 0 ? "oZRSLe" : "w"});
+        if (level > 0) f.truth[{&tile[level], MirroredAttribute::Children}] = AttributeValue(ElementList{element(&tile[level - 1])});
+      }
+    }
+    f.truth[{&window, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&tiles)});
+    f.truth[{&tiles, MirroredAttribute::Children}] = AttributeValue(all);
+  }
+  void mark(Fixture& f, int tile, int level, bool on) {
+    f.truth[{&nodes[tile][level], MirroredAttribute::ClassList}] =
+        AttributeValue(on ? TextList{level == 0 ? "oZRSLe" : "w", "kssMZb"} : TextList{level == 0 ? "oZRSLe" : "w"});
+  }
+  /// Which tiles a walk of the logic, from the window down, sees as speaking.
+  std::vector<int> speaking(Fixture& f) {
+    std::vector<int> marked;
+    std::function<void(const void*, bool)> walk = [&](const void* node, bool speaking) {
+      auto value = f.read(node, MirroredAttribute::ClassList);
+      const auto* classes = value ? std::get_if<TextList>(&*value) : nullptr;
+      bool label = false;
+      for (const std::string& c : classes ? *classes : TextList{}) {
+        speaking = speaking || c == "kssMZb";
+        label = label || c == "oZRSLe";
+      }
+      if (label) {
+        for (int tile = 0; tile < count; ++tile) {
+          if (speaking && node == &nodes[tile][0]) marked.push_back(tile);
+        }
+        return;
+      }
       auto kids = f.read(node, MirroredAttribute::Children);
       if (const auto* list = kids ? std::get_if<ElementList>(&*kids) : nullptr) {
-        for (const Element& child : *list) walk(dynamic_cast<const FakeElement*>(child.get())->key());
+        for (const Element& child : *list) walk(dynamic_cast<const FakeElement*>(child.get())->key(), speaking);
       }
     };
-    walk(&window);
-    f.now += 0.35;
-  };
-  pass();
-  pass();
-  int before = f.applicationReads;
-  pass();
-  int steady = f.applicationReads - before;
-  EXPECT_LE(steady, 7) << "only the class lists near the tokens are read again";
-  EXPECT_GE(steady, 4);
+    walk(&window, false);
+    return marked;
+  }
+};
 
-  classes(&tileAlice, {"dkjMxf"});
-  classes(&tileBob, {"dkjMxf", "kssMZb"});
-  classes(&far, {"unrelated", "changed"});
-  pass();
-  auto text = [&f](const void* node) {
-    auto value = f.mirror.find(node, MirroredAttribute::ClassList);
-    const auto* list = value && *value ? std::get_if<TextList>(&**value) : nullptr;
-    return list ? list->size() : 0u;
-  };
-  f.now -= 0.3;  // look right after the pass, before anything is due again
-  EXPECT_EQ(text(&tileBob), 2u) << "the new speaker is seen on the next pass";
-  EXPECT_EQ(text(&tileAlice), 1u);
-  EXPECT_EQ(text(&far), 1u) << "far from any token, only the paced re-reads would see it";
+TEST(TreeMirror, TheSpeakingMarkIsSeenOnTheNextPassAtAnyHeightAboveALabelKeptFresh) {
+  // Meet marks the speaking tile with a class; nothing reports that change.
+  TreeMirror::Settings settings;
+  settings.backstopPerSecond = 0;
+  settings.watchedPerSecond = 0;  // only what the logic asked to keep fresh can see it
+  Fixture f(settings);
+  f.mirror.setTokens({"oZRSLe", "kssMZb"});
+  Tiles page(f);
+  page.speaking(f);
+  for (int height = 0; height <= Tiles::height; ++height) {
+    // Alice speaks: her mark is put on; the logic asks for her label and Bob's.
+    page.mark(f, 3, height, true);
+    f.mirror.keepFresh(&page.nodes[3][0]);
+    f.mirror.keepFresh(&page.nodes[7][0]);
+    f.now += 0.35;
+    f.mirror.passStarted();
+    int before = f.applicationReads;
+    EXPECT_EQ(page.speaking(f), std::vector<int>{3}) << "height " << height;
+    EXPECT_LE(f.applicationReads - before, 2 * (Tiles::height + 1) + 2)
+        << "the two labels' paths, not every tile on the page";
+    // Then Bob: Alice's mark goes, his comes.
+    page.mark(f, 3, height, false);
+    page.mark(f, 7, Tiles::height - height, true);
+    f.now += 0.35;
+    f.mirror.passStarted();
+    EXPECT_EQ(page.speaking(f), std::vector<int>{7}) << "height " << Tiles::height - height;
+    page.mark(f, 7, Tiles::height - height, false);
+  }
+}
+
+TEST(TreeMirror, PathsFromTokensToTheTopAreReadAgainAtTheirOwnPace) {
+  TreeMirror::Settings settings;
+  settings.backstopPerSecond = 0;
+  settings.watchedPerSecond = 20;
+  Fixture f(settings);
+  f.mirror.setTokens({"oZRSLe", "kssMZb"});
+  Tiles page(f);
+  page.speaking(f);
+  // Every tile's path, the tile list and the window.
+  EXPECT_EQ(f.mirror.watchedCount(), std::size_t(Tiles::count * (Tiles::height + 1) + 2));
+  page.mark(f, 11, 4, true);  // nobody asked for this one: a speaker not captioned
+  double seenAfter = -1;
+  for (int pass = 1; pass <= 60 && seenAfter < 0; ++pass) {
+    f.now += 0.35;
+    f.mirror.passStarted();
+    int before = f.applicationReads;
+    if (page.speaking(f) == std::vector<int>{11}) seenAfter = pass * 0.35;
+    EXPECT_LE(f.applicationReads - before, 8) << "7 re-reads per pass at 20 a second";
+  }
+  EXPECT_GT(seenAfter, 0);
+  EXPECT_LE(seenAfter, double(f.mirror.watchedCount()) / 20 + 0.35) << "within one round of the watched paths";
 }
 
 }  // namespace
