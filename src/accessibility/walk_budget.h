@@ -17,9 +17,15 @@ class WalkBudget {
 
   /// True when the walk may enter the element: first met, budget left.
   bool enter(const platform::Element& element);
+  /// Counts elements a walk accounts for without entering them (what it
+  /// reuses of an earlier walk); false, counting nothing, beyond the budget.
+  bool skip(std::size_t count);
+  /// Elements entered or skipped so far.
+  std::size_t count() const { return seen_.size() + skipped_; }
 
  private:
   std::size_t limit_;
+  std::size_t skipped_ = 0;
   std::unordered_set<platform::Element, platform::ElementHash> seen_;
 };
 

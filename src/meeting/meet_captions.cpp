@@ -27,26 +27,63 @@ constexpr std::size_t MAX_FRESH_LABELS = 16;
 void MeetCaptionReader::readCaptions(const Element& root, int depth) {
   Walk walk;
   scanCaptionTree(root, depth, false, walk);
+  memo_.walkEnded();
   std::unordered_set<std::string> heard;
-  for (const Element& block : walk.blocks) emitTurns(block, heard);
-  keepSpeakersFresh(walk.labels, heard);
+  for (const MeetFinding& found : walk.findings) {
+    if (found.kind == MeetFinding::Kind::Block) emitTurns(found.element, heard);
+  }
+  keepSpeakersFresh(walk.findings, heard);
 }
 
-void MeetCaptionReader::keepSpeakersFresh(const std::vector<NameLabel>& labels,
+void MeetCaptionReader::keepSpeakersFresh(const std::vector<MeetFinding>& findings,
                                           const std::unordered_set<std::string>& heard) {
   std::vector<Element> fresh;
-  for (const NameLabel& label : labels) {
-    if (fresh.size() < MAX_FRESH_LABELS && (label.marked || heard.count(label.key))) fresh.push_back(label.element);
+  for (const MeetFinding& found : findings) {
+    if (found.kind == MeetFinding::Kind::Label && fresh.size() < MAX_FRESH_LABELS &&
+        (found.marked || heard.count(found.key))) {
+      fresh.push_back(found.element);
+    }
   }
   if (!fresh.empty()) access_.platform().keepFresh(fresh);
 }
 
 void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool speaking, Walk& walk) {
   if (depth > MAX_DEPTH || !walk.budget.enter(element)) return;
-  mic_.noteMeetMicButton(element);
+  // Below an element whose subtree did not change, the walk would find what
+  // it found last time: that is done again without reading anything.
+  std::optional<std::uint64_t> stamp = access_.platform().subtreeStamp(element);
+  if (stamp) {
+    const MeetWalkMemo::Entry* memo = memo_.find(element, *stamp, depth, speaking);
+    if (memo && (memo->micComplete || mic_.resolved()) && walk.budget.skip(memo->entered - 1)) {
+      for (const MeetFinding& found : memo->findings) {
+        if (found.kind == MeetFinding::Kind::MicButton) mic_.noteMeetMicButton(found.element);
+        if (found.kind == MeetFinding::Kind::Label) noteLabel(found);
+        walk.findings.push_back(found);
+      }
+      return;
+    }
+  }
+  std::size_t firstFinding = walk.findings.size();
+  std::size_t countBefore = walk.budget.count();
+  bool micComplete = !mic_.resolved();
+  scanStep(element, depth, speaking, walk);
+  if (stamp) {
+    MeetWalkMemo::Entry entry;
+    entry.stamp = *stamp;
+    entry.depth = depth;
+    entry.speaking = speaking;
+    entry.micComplete = micComplete;
+    entry.entered = walk.budget.count() - countBefore + 1;
+    entry.findings.assign(walk.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), walk.findings.end());
+    memo_.store(element, std::move(entry));
+  }
+}
+
+void MeetCaptionReader::scanStep(const Element& element, int depth, bool speaking, Walk& walk) {
+  if (mic_.noteMeetMicButton(element)) walk.findings.push_back(MeetFinding::of(MeetFinding::Kind::MicButton, element));
   std::string classes = access_.axClassList(element);
   if (text::containsEntry(classes, vocabulary_.captionLineAnchor)) {
-    walk.blocks.push_back(element);
+    walk.findings.push_back(MeetFinding::of(MeetFinding::Kind::Block, element));
     return;
   }
   bool marked = speaking || text::containsEntry(classes, vocabulary_.meetSpeakingAnchor);
@@ -55,15 +92,24 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
     collectTexts(access_, element, 0, MAX_DEPTH, texts);
     if (!texts.empty()) {
       const std::string& name = texts.front();
-      rememberSpeakerName(name);
-      if (marked && text::graphemeCount(name) <= MAX_NAME_LENGTH) output_.emit({"SAMPLE", name, "1"});
-      walk.labels.push_back({element, text::nameKey(name), marked});
+      MeetFinding label{MeetFinding::Kind::Label, element, name, text::nameKey(name),
+                        text::graphemeCount(name) <= MAX_NAME_LENGTH, marked};
+      noteLabel(label);
+      walk.findings.push_back(std::move(label));
     }
     return;
   }
   for (const Element& child : access_.axChildren(element)) {
     scanCaptionTree(child, depth + 1, marked, walk);
   }
+}
+
+void MeetCaptionReader::noteLabel(const MeetFinding& label) {
+  // rememberSpeakerName, with what the finding already knows of the name.
+  if (!label.name.empty() && label.fits && knownSpeakerNames.size() < MAX_KNOWN_NAMES) {
+    knownSpeakerNames.insert(label.key);
+  }
+  if (label.marked && label.fits) output_.emit({"SAMPLE", label.name, "1"});
 }
 
 bool MeetCaptionReader::isSpeakerMarker(const std::string& text) const {

@@ -9,23 +9,24 @@ MicState MeetMicTracker::stateFromLabel(const std::string& label) const {
   return std::nullopt;
 }
 
-void MeetMicTracker::noteMeetMicButton(const Element& element) {
-  if (meetMicResolved) return;
-  if (access_.axRoleId(element).find("Button") == std::string::npos) return;
+bool MeetMicTracker::noteMeetMicButton(const Element& element) {
+  if (meetMicResolved) return false;
+  if (access_.axRoleId(element).find("Button") == std::string::npos) return false;
   std::string label = access_.axText(element);
-  if (label.empty()) return;
+  if (label.empty()) return false;
   MicState says = stateFromLabel(label);
-  if (!says) return;
+  if (!says) return false;
   if (!meetMicMuted) {
     meetMicMuted = says;
     meetMicCandidate = element;
-    return;
+    return true;
   }
-  if (*says == *meetMicMuted) return;
+  if (*says == *meetMicMuted) return true;
   meetMicMuted.reset();
   meetMicCandidate = {};
   meetMicResolved = true;
   output_.emitErrOnce("meet mic conflict", "mic buttons disagree — reporting unknown");
+  return true;
 }
 
 bool MeetMicTracker::beginPass() {

@@ -15,8 +15,12 @@ class MeetMicTracker {
   MeetMicTracker(const ElementAccess& access, const Vocabulary& vocabulary, LineOutput& output)
       : access_(access), vocabulary_(vocabulary), output_(output) {}
 
-  /// Offered every element the caption walk visits.
-  void noteMeetMicButton(const Element& element);
+  /// Offered every element the caption walk visits. True when the element
+  /// is a microphone button whose label says a state (so offering it again,
+  /// in the same order, is all a repeated walk of it needs).
+  bool noteMeetMicButton(const Element& element);
+  /// The pass's state is settled: further offers change nothing.
+  bool resolved() const { return meetMicResolved; }
 
   /// Start of a pass: forget the pass's state, then ask the remembered button.
   /// True when it settled the state at once.

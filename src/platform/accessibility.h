@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,11 @@ class Accessibility {
   /// what it read keeps their class lists and ids, and those of everything
   /// above them, current on every pass; answers never depend on it.
   virtual void keepFresh(const std::vector<Element>& /*elements*/) {}
+  /// A number that changes whenever a read of this element, or of anything
+  /// below it, could answer differently than before; none when the backend
+  /// cannot tell. A walk may reuse what it found below an element whose
+  /// number is the same as when it last walked there.
+  virtual std::optional<std::uint64_t> subtreeStamp(const Element& /*element*/) { return std::nullopt; }
 
   /// A scan pass (or a diagnostic walk) begins: knowledge that holds for one
   /// pass only, such as which applications did not answer in time, is dropped.

@@ -101,6 +101,68 @@ TEST(MeetSpeaking, TileLabelsInsideSpeakingMarksGiveSamplesEveryWalk) {
   EXPECT_EQ(r.read(), Lines{"SAMPLE\tGrace\t1"}) << "samples repeat, captions do not";
 }
 
+TEST(MeetSpeaking, TheLabelsOfWhoeverSpeaksOrWasJustHeardAreKeptFresh) {
+  json tiles = json::parse(R"json([
+    {"AXDOMClassList": ["tile", "kssMZb"], "children": [{"id": "grace", "AXDOMClassList": ["oZRSLe"], "children": ["Grace"]}]},
+    {"AXDOMClassList": ["tile"], "children": [{"id": "heidi", "AXDOMClassList": ["oZRSLe"], "children": ["Heidi"]}]},
+    {"AXDOMClassList": ["tile"], "children": [{"id": "ivan", "AXDOMClassList": ["oZRSLe"], "children": ["Ivan"]}]},
+    {"AXDOMClassList": ["people"], "children": [{"id": "heidi-entry", "AXDOMClassList": ["oZRSLe"], "children": ["HEIDI"]}]}
+  ])json");
+  tiles.push_back(block({"Heidi", "hello"}));
+  Reader r(windowWith(tiles));
+  auto named = [&r](std::initializer_list<const char*> ids) {
+    std::vector<Element> elements;
+    for (const char* id : ids) elements.push_back(testing::elementNamed(*r.sim, id));
+    return elements;
+  };
+  r.read();
+  EXPECT_EQ(r.sim->accessibility.keptFresh, named({"grace", "heidi", "heidi-entry"}))
+      << "the marked label, and every label of the speaker just heard";
+  r.sim->accessibility.keptFresh.clear();
+  r.read();
+  EXPECT_EQ(r.sim->accessibility.keptFresh, named({"grace"})) << "nothing new heard: only the marked one";
+}
+
+TEST(MeetCaptionWalk, AnUnchangedSubtreeIsReusedWithTheSameLinesAndNoReads) {
+  json tiles = json::parse(R"json([
+    {"id": "grace-tile", "AXDOMClassList": ["tile", "kssMZb"], "children": [
+      {"AXRole": "AXButton", "AXDescription": "Turn off microphone"},
+      {"children": [{"id": "grace-label", "AXDOMClassList": ["oZRSLe"], "children": ["Grace"]}]}]},
+    {"id": "heidi-tile", "AXDOMClassList": ["tile"], "children": [
+      {"id": "heidi-label", "AXDOMClassList": ["oZRSLe"], "children": ["Heidi"]}]}
+  ])json");
+  tiles.push_back(block({"Zoe", "x", "heidi", "y"}));
+  Reader r(windowWith(tiles));
+  r.sim->accessibility.stamps = 1;
+  auto walk = [&r] {
+    r.mic.beginPass();
+    Lines lines = r.read();
+    r.mic.endPass();
+    return lines;
+  };
+  Lines first = walk();
+  EXPECT_EQ(first, (Lines{"SAMPLE\tGrace\t1", "CAPTION\tZoe\tx", "CAPTION\theidi\ty"}));
+  EXPECT_EQ(r.mic.state(), std::optional<bool>(false));
+  r.sim->desktop.stats.trackPairs = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    r.sim->desktop.stats.reset();
+    EXPECT_EQ(walk(), Lines{"SAMPLE\tGrace\t1"});
+    EXPECT_EQ(r.mic.state(), std::optional<bool>(false));
+    for (const char* id : {"window", "grace-tile", "grace-label", "heidi-tile", "heidi-label"}) {
+      const sim::Node* node = r.sim->desktop.find(id).get();
+      for (const auto& [pair, count] : r.sim->desktop.stats.perPair) {
+        EXPECT_NE(pair.first, node) << id << " read again (" << pair.second << "): only the block's texts are";
+      }
+    }
+  }
+  // The mark moves; the platform says so with a new stamp.
+  r.sim->desktop.find("heidi-tile")->attributes["AXDOMClassList"] =
+      platform::AttributeValue(platform::TextList{"tile", "kssMZb"});
+  r.sim->accessibility.stamps = 2;
+  EXPECT_EQ(walk(), (Lines{"SAMPLE\tGrace\t1", "SAMPLE\tHeidi\t1"}));
+  EXPECT_EQ(r.reader.knownNameCount(), 3u) << "grace, heidi, zoe: learned once each";
+}
+
 TEST(MeetSpeaking, ABlockAnchorWinsOverATileAnchor) {
   Reader r(windowWith(json::parse(R"([{"AXDOMClassList": ["vNKgIf", "oZRSLe", "kssMZb"], "children": ["Ivan", "talks"]}])")));
   EXPECT_EQ(r.read(), Lines{"CAPTION\tIvan\ttalks"});

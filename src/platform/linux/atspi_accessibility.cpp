@@ -83,7 +83,8 @@ void AtspiAccessibility::watchTokens(const std::vector<std::string>& tokens) {
 
 bool AtspiAccessibility::mirrored(AtspiAccessible* accessible) const {
   AtspiObject* object = ATSPI_OBJECT(accessible);
-  return object && object->app && object->app->bus_name && mirroredApps_.count(object->app->bus_name) > 0;
+  return object && object->app && object->app->bus_name &&
+         mirroredApps_.count(std::string_view(object->app->bus_name)) > 0;
 }
 
 void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
@@ -102,17 +103,25 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* accessible,
-                                                               std::string_view attribute) {
+const std::optional<AttributeValue>* AtspiAccessibility::keptValue(AtspiAccessible* accessible,
+                                                                   std::string_view attribute) {
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
-  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_);
+  if (!kept || !role) return nullptr;
   // A window's role and title, and an application's windows, are read afresh
   // on every pass: whether a window is still open is checked with each read
   // of its role, and a page's new title is the meeting's name.
   bool shortLived = (isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION) &&
                     (*kept == MirroredAttribute::Role || *kept == MirroredAttribute::Title);
-  if (const std::optional<AttributeValue>* value = mirror_->find(accessible, *kept, shortLived)) return *value;
+  return mirror_->find(accessible, *kept, shortLived);
+}
+
+std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* accessible,
+                                                               std::string_view attribute) {
+  std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
+  std::optional<AtspiRole> role = roleOf(accessible);
+  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_);
+  if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
   std::uint64_t epoch = mirror_->epoch(accessible);
   if (*kept == MirroredAttribute::Role && isWindowRole(*role)) {
     // Still open: among its application's windows as read in this pass.
@@ -158,7 +167,10 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   // A web document without content is one still being built (its
   // load-complete may have come before we listened): asked again each pass.
   const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
-  if (*kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(*role)) return value;
+  if (*kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(*role)) {
+    mirror_->touch(accessible);
+    return value;
+  }
   mirror_->store(accessible, *kept, value, epoch);
   return value;
 }
@@ -232,6 +244,12 @@ void AtspiAccessibility::keepFresh(const std::vector<Element>& elements) {
   }
 }
 
+std::optional<std::uint64_t> AtspiAccessibility::subtreeStamp(const Element& element) {
+  const AtspiElement* e = AtspiElement::of(element);
+  if (!mirror_ || !e || e->kind() != AtspiElement::Kind::Accessible || !mirrored(e->accessible())) return std::nullopt;
+  return mirror_->subtreeStamp(e->accessible());
+}
+
 void AtspiAccessibility::passStarted() {
   if (mirror_) mirror_->passStarted();
   // Passes bound their waits: after a timed-out request, the rest of the pass
@@ -252,12 +270,16 @@ void AtspiAccessibility::abandonReads() {
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {
+  bool mirroredHere = mirror_ && mirrored(accessible);
+  if (mirroredHere) {
+    // Most reads of a pass: nothing asked of anyone, nothing to time.
+    if (const std::optional<AttributeValue>* kept = keptValue(accessible, attribute)) return *kept;
+  }
   std::string busName = busNameOf(accessible);
   if (unresponsive_.count(busName)) return std::nullopt;
   unsigned timeoutsBefore = requestTimeouts;
   gint64 started = g_get_monotonic_time();
-  std::optional<AttributeValue> value = mirror_ && mirrored(accessible)
-                                            ? readMirrored(accessible, attribute)
+  std::optional<AttributeValue> value = mirroredHere ? readMirrored(accessible, attribute)
                                             : readAccessible(accessible, attribute, switch_, applicationName_);
   // A wait no request of ours reported (libatspi asks some questions of its
   // own, without telling) counts the same.

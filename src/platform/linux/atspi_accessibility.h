@@ -38,6 +38,7 @@ class AtspiAccessibility : public Accessibility {
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
   void watchTokens(const std::vector<std::string>& tokens) override;
   void keepFresh(const std::vector<Element>& elements) override;
+  std::optional<std::uint64_t> subtreeStamp(const Element& element) override;
   void passStarted() override;
   void abandonReads() override;
 
@@ -67,6 +68,8 @@ class AtspiAccessibility : public Accessibility {
   void mirrorApplication(const std::string& busName);
   bool mirrored(AtspiAccessible* accessible) const;
   std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
+  /// What the mirror holds for the read, when it may answer it.
+  const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, std::string_view attribute);
   static void mirrorEvent(AtspiEvent* event, void* self);
 
   std::function<void(const std::string&)> hint_;
@@ -89,7 +92,7 @@ class AtspiAccessibility : public Accessibility {
   AccessibilitySwitch switch_;
   bool mirrorWanted_;
   std::unique_ptr<TreeMirror> mirror_;
-  std::set<std::string> mirroredApps_;  // bus names
+  std::set<std::string, std::less<>> mirroredApps_;  // bus names
   std::vector<std::string> tokens_;
   AtspiEventListener* mirrorListener_ = nullptr;
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list

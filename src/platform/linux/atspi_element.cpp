@@ -1,6 +1,7 @@
 #include "platform/linux/atspi_element.h"
 
 #include <memory>
+#include <string_view>
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -13,6 +14,20 @@ std::string pathOf(AtspiAccessible* accessible) {
   AtspiObject* object = ATSPI_OBJECT(accessible);
   return object && object->path ? object->path : "";
 }
+
+namespace {
+
+std::string_view pathView(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->path ? object->path : "";
+}
+
+std::string_view busNameView(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->app && object->app->bus_name ? object->app->bus_name : "";
+}
+
+}  // namespace
 
 Element AtspiElement::adopt(AtspiAccessible* accessible, std::optional<Pid> applicationPid) {
   if (!accessible) return {};
@@ -51,13 +66,13 @@ bool AtspiElement::sameElement(const ElementObject& other) const {
       [[fallthrough]];
     case Kind::Accessible:
       return accessible_ == o->accessible_ ||
-             (pathOf(accessible_) == pathOf(o->accessible_) && busNameOf(accessible_) == busNameOf(o->accessible_));
+             (pathView(accessible_) == pathView(o->accessible_) && busNameView(accessible_) == busNameView(o->accessible_));
   }
   return false;
 }
 
 std::size_t AtspiElement::identityHash() const {
-  std::hash<std::string> text;
+  std::hash<std::string_view> text;
   switch (kind_) {
     case Kind::SystemWide:
       return 1;
@@ -67,7 +82,8 @@ std::size_t AtspiElement::identityHash() const {
     case Kind::Accessible:
       break;
   }
-  std::size_t h = text(pathOf(accessible_)) ^ (text(busNameOf(accessible_)) << 1);
+  // Walks hash every element they enter: no copies of the names.
+  std::size_t h = text(pathView(accessible_)) ^ (text(busNameView(accessible_)) << 1);
   return kind_ == Kind::TextRun ? h ^ std::hash<int>()(index_ + 1) * 31 : h;
 }
 

@@ -50,6 +50,9 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
+  std::optional<std::uint64_t> subtreeStamp(const Element& element) override {
+    return runOnMain<std::optional<std::uint64_t>>(loop_, [&, this] { return inner_.subtreeStamp(element); });
+  }
   void passStarted() override {
     runOnMain<bool>(loop_, [this] {
       inner_.passStarted();

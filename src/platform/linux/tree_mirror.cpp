@@ -1,6 +1,7 @@
 #include "platform/linux/tree_mirror.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace quorvel::platform::linuxdesktop {
@@ -44,6 +45,30 @@ constexpr std::pair<std::string_view, std::uint32_t> staleByEvent[] = {
     {"object:text-attributes-changed", bit(MirroredAttribute::Value)},
 };
 
+constexpr std::uint32_t everyPassAttributes =
+    bit(MirroredAttribute::Role) | bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) |
+    bit(MirroredAttribute::Document) | bit(MirroredAttribute::Position) | bit(MirroredAttribute::Size);
+
+bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->index() != b->index()) return false;
+  return std::visit(
+      [&b](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        const T& y = std::get<T>(*b);
+        if constexpr (std::is_same_v<T, Point>) {
+          return x.x == y.x && x.y == y.y;
+        } else if constexpr (std::is_same_v<T, Size>) {
+          return x.width == y.width && x.height == y.height;
+        } else if constexpr (std::is_same_v<T, OtherValue>) {
+          return x.description == y.description;
+        } else {
+          return x == y;
+        }
+      },
+      *a);
+}
+
 }  // namespace
 
 std::optional<MirroredAttribute> mirroredAttribute(std::string_view name) {
@@ -69,17 +94,14 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     ++stats_.misses;
     return nullptr;
   }
-  Entry& entry = found->second.entries[static_cast<std::size_t>(attribute)];
+  Node& n = found->second;
+  if ((shortLived || attribute >= MirroredAttribute::Windows) && !n.everyPass) {
+    n.everyPass = true;  // from the next pass on, read once a pass
+    everyPassNodes_.push_back(node);
+  }
+  Entry& entry = n.entries[static_cast<std::size_t>(attribute)];
   if (!entry.known) {
     ++stats_.misses;
-    return nullptr;
-  }
-  double now = clock_();
-  bool everyPass = shortLived || attribute >= MirroredAttribute::Windows ||
-                   ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
-                    found->second.freshUntil > now);
-  if (everyPass && now - entry.readAt > settings_.freshMaxAgeSeconds) {
-    ++stats_.refreshes;
     return nullptr;
   }
   ++stats_.hits;
@@ -101,9 +123,11 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   }
   if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
   Entry& entry = found->second.entries[static_cast<std::size_t>(attribute)];
+  bool same = entry.stored && sameValue(entry.value, value);
   entry.value = std::move(value);
-  entry.readAt = clock_();
   entry.known = true;
+  entry.stored = true;
+  if (!same) touch(node);
   if (!entry.value) return;
   if (attribute == MirroredAttribute::Children) {
     if (const auto* list = std::get_if<ElementList>(&*entry.value)) {
@@ -122,6 +146,33 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
              carriesToken(*entry.value)) {
     watchPath(node);
   }
+}
+
+void TreeMirror::touch(NodeKey node) {
+  std::uint64_t stamp = ++nextStamp_;
+  for (int step = 0; node && step < maxPathLength; ++step) {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end()) return;
+    found->second.stamp = stamp;
+    node = found->second.parent;
+  }
+}
+
+std::optional<std::uint64_t> TreeMirror::subtreeStamp(NodeKey node) const {
+  auto found = nodes_.find(node);
+  if (found == nodes_.end()) return std::nullopt;
+  return found->second.stamp;
+}
+
+void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes) {
+  bool any = false;
+  for (std::size_t i = 0; i < attributeCount; ++i) {
+    if ((attributes & (1u << i)) && entry.entries[i].known) {
+      entry.entries[i].known = false;
+      any = true;
+    }
+  }
+  if (any) touch(node);
 }
 
 bool TreeMirror::carriesToken(const AttributeValue& value) const {
@@ -157,6 +208,10 @@ void TreeMirror::keepFresh(NodeKey node) {
     auto found = nodes_.find(node);
     if (found == nodes_.end()) return;
     found->second.freshUntil = until;
+    if (!found->second.fresh) {
+      found->second.fresh = true;
+      freshNodes_.push_back(node);
+    }
     node = found->second.parent;
   }
 }
@@ -170,6 +225,24 @@ void TreeMirror::passStarted() {
   double now = clock_();
   double elapsed = lastPass_ < 0 ? 0 : std::max(0.0, now - lastPass_);
   lastPass_ = now;
+  // Windows and applications: whether still open, their titles and frames.
+  std::erase_if(everyPassNodes_, [this](NodeKey key) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) return true;
+    invalidate(key, found->second, everyPassAttributes);
+    return false;
+  });
+  // Class lists and ids of what the logic watches closely.
+  std::erase_if(freshNodes_, [this, now](NodeKey key) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) return true;
+    if (found->second.freshUntil <= now) {
+      found->second.fresh = false;
+      return true;
+    }
+    invalidate(key, found->second, bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier));
+    return false;
+  });
   runSchedule(0, elapsed, settings_.watchedPerSecond);
   runSchedule(1, elapsed, settings_.backstopPerSecond);
 }
@@ -186,10 +259,9 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond) {
     Node& node = found->second;
     if (schedule == 0) {
       if (!node.watched) continue;
-      node.entries[static_cast<std::size_t>(MirroredAttribute::ClassList)].known = false;
-      node.entries[static_cast<std::size_t>(MirroredAttribute::Identifier)].known = false;
+      invalidate(key, node, bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier));
     } else {
-      for (Entry& entry : node.entries) entry.known = false;
+      invalidate(key, node, ~0u);
     }
     ++stats_.refreshes;
     s.allowance -= 1;
@@ -203,13 +275,21 @@ void TreeMirror::changed(NodeKey node, std::string_view eventType) {
   auto found = nodes_.find(node);
   if (found == nodes_.end()) return;
   ++found->second.epoch;
-  for (std::size_t i = 0; i < attributeCount; ++i) {
-    if (stale & (1u << i)) found->second.entries[i].known = false;
-  }
+  invalidate(node, found->second, stale);
+  touch(node);  // even when nothing was known: a read under way is now stale
   ++stats_.invalidations;
 }
 
 void TreeMirror::forget(NodeKey node) {
+  // The parent's children list is read again, so that whatever takes the
+  // node's place is linked to it (and its stamp follows what changes below).
+  if (auto found = nodes_.find(node); found != nodes_.end()) {
+    NodeKey parent = found->second.parent;
+    if (auto above = nodes_.find(parent); parent && above != nodes_.end()) {
+      invalidate(parent, above->second, bit(MirroredAttribute::Children));
+      touch(parent);
+    }
+  }
   std::vector<NodeKey> pending = {node};
   while (!pending.empty()) {
     NodeKey key = pending.back();
@@ -235,6 +315,8 @@ void TreeMirror::clear() {
   auto nodes = std::move(nodes_);
   nodes_.clear();
   for (Schedule& s : schedules_) s.queue.clear();
+  everyPassNodes_.clear();
+  freshNodes_.clear();
   watchedCount_ = 0;
   stats_.forgotten += nodes.size();
   if (onDropped) {

@@ -31,6 +31,16 @@ class SimAccessibility : public platform::Accessibility {
   std::unique_ptr<platform::NotificationObserver> createObserver(
       platform::Pid pid, platform::NotificationCallback callback) override;
 
+  /// The elements the logic last asked to keep fresh (a hint the in-memory
+  /// desktop needs not act on; kept so that tests can see it).
+  void keepFresh(const std::vector<platform::Element>& elements) override { keptFresh = elements; }
+  std::vector<platform::Element> keptFresh;
+  /// Off by default. When set, every element's subtree stamp is this one
+  /// number, which a test changes with the desktop (walks then reuse what
+  /// they found while it stays the same).
+  std::optional<std::uint64_t> stamps;
+  std::optional<std::uint64_t> subtreeStamp(const platform::Element&) override { return stamps; }
+
  private:
   SimDesktop& desktop_;
 };

@@ -282,6 +282,63 @@ TEST(TreeMirror, TheSpeakingMarkIsSeenOnTheNextPassAtAnyHeightAboveALabelKeptFre
   }
 }
 
+TEST(TreeMirror, StampsChangeAboveWhatChangedAndNowhereElse) {
+  TreeMirror::Settings settings;
+  settings.backstopPerSecond = 0;
+  settings.watchedPerSecond = 0;
+  Fixture f(settings);
+  Tiles page(f);
+  page.speaking(f);
+  auto stamps = [&] {
+    std::map<const void*, std::uint64_t> all;
+    for (const void* node : {(const void*)&window, (const void*)&tiles}) all[node] = *f.mirror.subtreeStamp(node);
+    for (auto& tile : page.nodes) {
+      for (int& node : tile) all[&node] = *f.mirror.subtreeStamp(&node);
+    }
+    return all;
+  };
+  auto before = stamps();
+  f.now += 0.35;
+  f.mirror.passStarted();
+  page.speaking(f);
+  EXPECT_EQ(stamps(), before) << "a pass that reads nothing new changes nothing";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"an event", [&] { f.mirror.changed(&page.nodes[4][2], "object:text-changed:insert"); }},
+      {"a read that differs", [&] {
+         page.mark(f, 4, 2, true);
+         f.mirror.keepFresh(&page.nodes[4][2]);
+         f.mirror.passStarted();
+         page.speaking(f);
+       }},
+  };
+  for (const Case& c : cases) {
+    before = stamps();
+    c.change();
+    auto after = stamps();
+    for (const auto& [node, stamp] : after) {
+      bool above = node == &window || node == &tiles;
+      for (int level = 2; level <= Tiles::height; ++level) above = above || node == &page.nodes[4][level];
+      if (above) {
+        EXPECT_NE(stamp, before[node]) << c.what;
+      } else {
+        EXPECT_EQ(stamp, before[node]) << c.what;
+      }
+    }
+  }
+  // A node dropped: its parent's children are read again, and what comes in
+  // its place is linked under it.
+  f.mirror.forget(&page.nodes[9][3]);
+  EXPECT_EQ(f.mirror.find(&page.nodes[9][4], MirroredAttribute::Children), nullptr);
+  page.speaking(f);
+  before = stamps();
+  f.mirror.changed(&page.nodes[9][0], "object:text-changed:insert");
+  EXPECT_NE(*f.mirror.subtreeStamp(&window), before[&window]);
+}
+
 TEST(TreeMirror, PathsFromTokensToTheTopAreReadAgainAtTheirOwnPace) {
   TreeMirror::Settings settings;
   settings.backstopPerSecond = 0;
