@@ -53,8 +53,8 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
   // it found last time: that is done again without reading anything.
   std::optional<std::uint64_t> stamp = access_.platform().subtreeStamp(element);
   if (stamp) {
-    const MeetWalkMemo::Entry* memo = memo_.find(element, *stamp, depth, speaking);
-    if (memo && (memo->micComplete || mic_.resolved()) && walk.budget.skip(memo->entered - 1)) {
+    const auto* memo = memo_.find(element, *stamp, depth, speaking);
+    if (memo && (memo->complete || mic_.resolved()) && walk.budget.skip(memo->entered - 1)) {
       for (const MeetFinding& found : memo->findings) {
         if (found.kind == MeetFinding::Kind::MicButton) mic_.noteMeetMicButton(found.element);
         if (found.kind == MeetFinding::Kind::Label) noteLabel(found);
@@ -67,12 +67,14 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
   std::size_t countBefore = walk.budget.count();
   bool micComplete = !mic_.resolved();
   scanStep(element, depth, speaking, walk);
-  if (stamp) {
-    MeetWalkMemo::Entry entry;
+  // A leaf that found nothing costs as little to walk as to look up.
+  bool worthKeeping = walk.budget.count() - countBefore > 1 || walk.findings.size() > firstFinding;
+  if (stamp && worthKeeping) {
+    SubtreeMemo<MeetFinding>::Entry entry;
     entry.stamp = *stamp;
     entry.depth = depth;
-    entry.speaking = speaking;
-    entry.micComplete = micComplete;
+    entry.inherited = speaking;
+    entry.complete = micComplete;  // every microphone button below was offered
     entry.entered = walk.budget.count() - countBefore + 1;
     entry.findings.assign(walk.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), walk.findings.end());
     memo_.store(element, std::move(entry));

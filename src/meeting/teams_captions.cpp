@@ -27,7 +27,7 @@ bool isNobody(std::string_view name, const TextList& nobodyLabels) {
                      [&](const std::string& label) { return text::equalsIgnoringCase(name, label); });
 }
 
-void TeamsCaptionReader::reportSpeakingNote(const Element& group, const std::string& text) {
+void TeamsCaptionReader::reportSpeakingNote(const Element& group, const std::string& text, Walk& walk) {
   std::string name = speakerFromNote(text, vocabulary_.speakingMarkers);
   if (name.empty()) {
     std::vector<std::string> texts;
@@ -36,16 +36,56 @@ void TeamsCaptionReader::reportSpeakingNote(const Element& group, const std::str
   }
   if (name.empty() || text::graphemeCount(name) >= tunables::MAX_NAME_LENGTH) return;
   if (isNobody(name, vocabulary_.nobodyLabels)) return;
-  output_.emit({"SAMPLE", name, "1"});
+  walk.findings.push_back({false, std::move(name), {}});
+  write(walk.findings.back());
+}
+
+void TeamsCaptionReader::write(const TeamsFinding& found) {
+  if (found.caption) {
+    captions_.emitCaptionOnce(found.speaker, found.text);
+  } else {
+    output_.emit({"SAMPLE", found.speaker, "1"});
+  }
 }
 
 void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inRegion) {
-  WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
+  Walk walk;
   readTeams(element, depth, inRegion, walk);
+  memo_.walkEnded();
 }
 
-void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inRegion, WalkBudget& walk) {
-  if (depth > MAX_DEPTH || !walk.enter(element)) return;
+void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inRegion, Walk& walk) {
+  if (depth > MAX_DEPTH || !walk.budget.enter(element)) return;
+  // Below an element whose subtree did not change, the walk would write what
+  // it wrote last time: that is written again without reading anything.
+  std::optional<std::uint64_t> stamp = access_.platform().subtreeStamp(element);
+  if (stamp) {
+    const auto* memo = memo_.find(element, *stamp, depth, inRegion);
+    if (memo && walk.budget.skip(memo->entered - 1)) {
+      for (const TeamsFinding& found : memo->findings) {
+        write(found);
+        walk.findings.push_back(found);
+      }
+      return;
+    }
+  }
+  std::size_t firstFinding = walk.findings.size();
+  std::size_t countBefore = walk.budget.count();
+  readStep(element, depth, inRegion, walk);
+  // A leaf that found nothing costs as little to walk as to look up.
+  bool worthKeeping = walk.budget.count() - countBefore > 1 || walk.findings.size() > firstFinding;
+  if (stamp && worthKeeping) {
+    SubtreeMemo<TeamsFinding>::Entry entry;
+    entry.stamp = *stamp;
+    entry.depth = depth;
+    entry.inherited = inRegion;
+    entry.entered = walk.budget.count() - countBefore + 1;
+    entry.findings.assign(walk.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), walk.findings.end());
+    memo_.store(element, std::move(entry));
+  }
+}
+
+void TeamsCaptionReader::readStep(const Element& element, int depth, bool inRegion, Walk& walk) {
   std::optional<std::string> ownText;
   auto textOf = [&]() -> const std::string& {
     if (!ownText) ownText = access_.axText(element);
@@ -55,7 +95,7 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
     const std::string& text = textOf();
     bool noted = std::any_of(vocabulary_.speakingMarkers.begin(), vocabulary_.speakingMarkers.end(),
                              [&](const std::string& marker) { return text::findIgnoringCase(text, marker).has_value(); });
-    if (noted) reportSpeakingNote(element, text);
+    if (noted) reportSpeakingNote(element, text, walk);
   }
   bool region = inRegion;
   if (!region) {
@@ -66,7 +106,10 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
   if (region && text::containsEntry(access_.axClassList(element), vocabulary_.captionBodyAnchor)) {
     std::vector<std::string> texts;
     collectTexts(access_, element, 0, MAX_DEPTH, texts);
-    if (texts.size() >= 2) captions_.emitCaptionOnce(texts.front(), joinWithSpaces(texts, 1));
+    if (texts.size() >= 2) {
+      walk.findings.push_back({true, texts.front(), joinWithSpaces(texts, 1)});
+      write(walk.findings.back());
+    }
     return;
   }
   for (const Element& child : access_.axChildren(element)) readTeams(child, depth + 1, region, walk);

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "accessibility/element_access.h"
+#include "accessibility/subtree_memo.h"
 #include "accessibility/walk_budget.h"
 #include "meeting/caption_memory.h"
 #include "observer/line_output.h"
+#include "observer/tunables.h"
 #include "observer/vocabulary.h"
 
 namespace quorvel {
@@ -16,6 +18,14 @@ std::string speakerFromNote(std::string_view note, const TextList& speakingMarke
 
 /// Whether the name is one of the "nobody" labels, ignoring letter case.
 bool isNobody(std::string_view name, const TextList& nobodyLabels);
+
+/// A line the Teams walk wrote, in walk order: a SAMPLE name, or a caption
+/// entry's speaker and text.
+struct TeamsFinding {
+  bool caption = false;
+  std::string speaker;  // or the SAMPLE name
+  std::string text;
+};
 
 /// One walk of a Teams call window: speaking notes become SAMPLE lines, caption
 /// entries inside the captions region become CAPTION lines.
@@ -28,13 +38,21 @@ class TeamsCaptionReader {
   void readTeams(const Element& element, int depth, bool inRegion);
 
  private:
-  void readTeams(const Element& element, int depth, bool inRegion, WalkBudget& walk);
-  void reportSpeakingNote(const Element& group, const std::string& text);
+  struct Walk {
+    std::vector<TeamsFinding> findings;
+    WalkBudget budget{tunables::MAX_WALK_ELEMENTS};
+  };
+  void readTeams(const Element& element, int depth, bool inRegion, Walk& walk);
+  /// One step of the walk as specified, recording what it writes.
+  void readStep(const Element& element, int depth, bool inRegion, Walk& walk);
+  void reportSpeakingNote(const Element& group, const std::string& text, Walk& walk);
+  void write(const TeamsFinding& found);
 
   const ElementAccess& access_;
   const Vocabulary& vocabulary_;
   LineOutput& output_;
   CaptionMemory& captions_;
+  SubtreeMemo<TeamsFinding> memo_;
 };
 
 }  // namespace quorvel

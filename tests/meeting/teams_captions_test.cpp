@@ -99,3 +99,31 @@ TEST(TeamsCaptions, NothingBelowMaxDepth) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(TeamsWalk, AnUnchangedSubtreeWritesTheSameLinesWithoutReads) {
+  testing::ObserverHarness h(windowJson(R"(
+      {"id": "note", "AXRole": "AXGroup", "AXDescription": "Ann Lee is speaking"},
+      {"AXRole": "AXGroup", "AXDescription": "Live Captions", "children": [
+        {"id": "entry", "AXDOMClassList": ["fui-ChatMessageCompact__body"], "children": ["Ann", "one"]}]})"),
+                             {}, "", "teams");
+  h.sim->accessibility.stamps = 7;
+  auto walk = [&h] {
+    h.sim->streams.clearOut();
+    h.session.teamsCaptions.readTeams(testing::elementNamed(*h.sim, "w"), 0, false);
+    return h.lines();
+  };
+  EXPECT_EQ(walk(), (Lines{"SAMPLE\tAnn Lee\t1", "CAPTION\tAnn\tone"}));
+  h.sim->desktop.stats.reset();
+  EXPECT_EQ(walk(), Lines{"SAMPLE\tAnn Lee\t1"}) << "samples repeat, captions do not";
+  EXPECT_EQ(h.sim->desktop.stats.reads, 0u);
+  h.sim->desktop.find("note")->attributes["AXDescription"] = platform::AttributeValue(std::string("Bob is speaking"));
+  h.sim->desktop.find("entry")->attributes["AXDOMClassList"] = platform::AttributeValue(platform::TextList{"other"});
+  h.sim->accessibility.stamps = 8;
+  EXPECT_EQ(walk(), Lines{"SAMPLE\tBob\t1"}) << "a new stamp: read again";
+}
+
+}  // namespace
+}  // namespace quorvel

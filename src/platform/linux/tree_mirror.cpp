@@ -99,13 +99,13 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     n.everyPass = true;  // from the next pass on, read once a pass
     everyPassNodes_.push_back(node);
   }
-  Entry& entry = n.entries[static_cast<std::size_t>(attribute)];
-  if (!entry.known) {
+  Entry* entry = n.entry(attribute);
+  if (!entry || !entry->known) {
     ++stats_.misses;
     return nullptr;
   }
   ++stats_.hits;
-  return &entry.value;
+  return &entry->value;
 }
 
 std::uint64_t TreeMirror::epoch(NodeKey node) const {
@@ -122,11 +122,11 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
     enqueue(1, node, found->second);
   }
   if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
-  Entry& entry = found->second.entries[static_cast<std::size_t>(attribute)];
-  bool same = entry.stored && sameValue(entry.value, value);
+  bool first = found->second.entry(attribute) == nullptr;
+  Entry& entry = found->second.entryFor(attribute);
+  bool same = !first && sameValue(entry.value, value);
   entry.value = std::move(value);
   entry.known = true;
-  entry.stored = true;
   if (!same) touch(node);
   if (!entry.value) return;
   if (attribute == MirroredAttribute::Children) {
@@ -148,6 +148,18 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   }
 }
 
+TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {
+  for (Entry& kept : entries) {
+    if (kept.attribute == attribute) return &kept;
+  }
+  return nullptr;
+}
+
+TreeMirror::Entry& TreeMirror::Node::entryFor(MirroredAttribute attribute) {
+  if (Entry* kept = entry(attribute)) return *kept;
+  return entries.emplace_back(Entry{std::nullopt, attribute, false});
+}
+
 void TreeMirror::touch(NodeKey node) {
   std::uint64_t stamp = ++nextStamp_;
   for (int step = 0; node && step < maxPathLength; ++step) {
@@ -166,9 +178,9 @@ std::optional<std::uint64_t> TreeMirror::subtreeStamp(NodeKey node) const {
 
 void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes) {
   bool any = false;
-  for (std::size_t i = 0; i < attributeCount; ++i) {
-    if ((attributes & (1u << i)) && entry.entries[i].known) {
-      entry.entries[i].known = false;
+  for (Entry& kept : entry.entries) {
+    if ((attributes & bit(kept.attribute)) && kept.known) {
+      kept.known = false;
       any = true;
     }
   }
@@ -296,9 +308,9 @@ void TreeMirror::forget(NodeKey node) {
     pending.pop_back();
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;
-    const Entry& children = found->second.entries[static_cast<std::size_t>(MirroredAttribute::Children)];
-    if (children.value) {  // out of date or not, it names what was below
-      if (const auto* list = std::get_if<ElementList>(&*children.value)) {
+    const Entry* children = found->second.entry(MirroredAttribute::Children);
+    if (children && children->value) {  // out of date or not, it names what was below
+      if (const auto* list = std::get_if<ElementList>(&*children->value)) {
         for (const Element& child : *list) {
           if (NodeKey childKey = keyOf_(child); childKey && childKey != key) pending.push_back(childKey);
         }
