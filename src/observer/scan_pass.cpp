@@ -97,6 +97,7 @@ void scanOnce(ObserverSession& session) {
   } else {
     meetBranch(session);
   }
+  if (!session.ended() && !session.endRequested()) session.platform.accessibility.passEnded();
 }
 
 }  // namespace quorvel

@@ -71,6 +71,9 @@ class Accessibility {
   /// A scan pass (or a diagnostic walk) begins: knowledge that holds for one
   /// pass only, such as which applications did not answer in time, is dropped.
   virtual void passStarted() {}
+  /// A scan pass has written its lines: a backend may now do what no pass
+  /// should wait for (reading again what it keeps, for the next pass).
+  virtual void passEnded() {}
   /// The process is ending: from now on every read fails at once, so that a
   /// walk in progress finishes without waiting on anyone. Callable from any
   /// thread.

@@ -260,6 +260,29 @@ void AtspiAccessibility::passStarted() {
   setRequestTimeout(abandoned_ ? 1 : timeoutMs_);
 }
 
+void AtspiAccessibility::passEnded() {
+  if (!mirror_) return;
+  // Class changes raise no event: what the logic watches is read again here,
+  // after the pass wrote its lines, so that no caption waits for it and the
+  // next pass sees any change.
+  for (TreeMirror::NodeKey key : mirror_->classListsDue()) {
+    if (abandoned_) return;
+    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+    std::string busName = busNameOf(accessible);
+    if (unresponsive_.count(busName)) continue;
+    unsigned timeoutsBefore = requestTimeouts;
+    gint64 started = g_get_monotonic_time();
+    std::uint64_t epoch = mirror_->epoch(key);
+    auto [classes, id] = readClassAndId(accessible);
+    if (requestTimeouts != timeoutsBefore || g_get_monotonic_time() - started >= timeoutThresholdMicros) {
+      unresponsive_.insert(busName);  // a frozen application: not asked again this time
+      continue;
+    }
+    mirror_->store(key, MirroredAttribute::ClassList, classes, epoch);
+    mirror_->store(key, MirroredAttribute::Identifier, id, epoch);
+  }
+}
+
 void AtspiAccessibility::abandonReads() {
   abandoned_ = true;
   applications_.freeze();

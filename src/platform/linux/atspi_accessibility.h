@@ -40,6 +40,7 @@ class AtspiAccessibility : public Accessibility {
   void keepFresh(const std::vector<Element>& elements) override;
   std::optional<std::uint64_t> subtreeStamp(const Element& element) override;
   void passStarted() override;
+  void passEnded() override;
   void abandonReads() override;
 
   /// Connects to the accessibility bus once; false when none answers.

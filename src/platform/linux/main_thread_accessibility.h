@@ -59,6 +59,12 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
+  void passEnded() override {
+    runOnMain<bool>(loop_, [this] {
+      inner_.passEnded();
+      return true;
+    });
+  }
   // Not through the main thread: it is the one that may be stuck.
   void abandonReads() override { inner_.abandonReads(); }
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override {

@@ -244,22 +244,30 @@ void TreeMirror::passStarted() {
     invalidate(key, found->second, everyPassAttributes);
     return false;
   });
-  // Class lists and ids of what the logic watches closely.
-  std::erase_if(freshNodes_, [this, now](NodeKey key) {
+  runSchedule(1, elapsed, settings_.backstopPerSecond, nullptr);
+}
+
+std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
+  double now = clock_();
+  double elapsed = lastDue_ < 0 ? 0 : std::max(0.0, now - lastDue_);
+  lastDue_ = now;
+  std::vector<NodeKey> due;
+  // What the logic watches closely, every time.
+  std::erase_if(freshNodes_, [this, now, &due](NodeKey key) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) return true;
     if (found->second.freshUntil <= now) {
       found->second.fresh = false;
       return true;
     }
-    invalidate(key, found->second, bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier));
+    due.push_back(key);
     return false;
   });
-  runSchedule(0, elapsed, settings_.watchedPerSecond);
-  runSchedule(1, elapsed, settings_.backstopPerSecond);
+  runSchedule(0, elapsed, settings_.watchedPerSecond, &due);
+  return due;
 }
 
-void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond) {
+void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due) {
   Schedule& s = schedules_[schedule];
   // At most a second's worth at once: a long pause does not become a burst.
   s.allowance = std::min(std::max(perSecond, 1.0), s.allowance + elapsed * perSecond);
@@ -271,7 +279,7 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond) {
     Node& node = found->second;
     if (schedule == 0) {
       if (!node.watched) continue;
-      invalidate(key, node, bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier));
+      if (!node.fresh) due->push_back(key);  // a fresh one is there already
     } else {
       invalidate(key, node, ~0u);
     }

@@ -49,6 +49,14 @@ struct Fixture {
     mirror.store(node, attribute, value, epoch);
     return value;
   }
+  /// What the backend does after a pass: reads again the class lists due.
+  void refreshDue() {
+    for (TreeMirror::NodeKey node : mirror.classListsDue()) {
+      std::uint64_t epoch = mirror.epoch(node);
+      ++applicationReads;
+      mirror.store(node, MirroredAttribute::ClassList, truth[{node, MirroredAttribute::ClassList}], epoch);
+    }
+  }
   std::string text(const void* node, MirroredAttribute attribute) {
     auto value = read(node, attribute);
     const std::string* s = value ? std::get_if<std::string>(&*value) : nullptr;
@@ -261,23 +269,30 @@ TEST(TreeMirror, TheSpeakingMarkIsSeenOnTheNextPassAtAnyHeightAboveALabelKeptFre
   f.mirror.setTokens({"oZRSLe", "kssMZb"});
   Tiles page(f);
   page.speaking(f);
-  for (int height = 0; height <= Tiles::height; ++height) {
-    // Alice speaks: her mark is put on; the logic asks for her label and Bob's.
-    page.mark(f, 3, height, true);
-    f.mirror.keepFresh(&page.nodes[3][0]);
-    f.mirror.keepFresh(&page.nodes[7][0]);
+  auto pass = [&] {
     f.now += 0.35;
     f.mirror.passStarted();
+    std::vector<int> speaking = page.speaking(f);
+    // The logic asks for Alice's label and Bob's (they were just heard).
+    f.mirror.keepFresh(&page.nodes[3][0]);
+    f.mirror.keepFresh(&page.nodes[7][0]);
     int before = f.applicationReads;
-    EXPECT_EQ(page.speaking(f), std::vector<int>{3}) << "height " << height;
+    f.refreshDue();
     EXPECT_LE(f.applicationReads - before, 2 * (Tiles::height + 1) + 2)
-        << "the two labels' paths, not every tile on the page";
+        << "after the pass: the two labels' paths, not every tile on the page";
+    return speaking;
+  };
+  for (int height = 0; height <= Tiles::height; ++height) {
+    // Alice speaks: her mark is put on during a pass; the next one sees it.
+    pass();
+    page.mark(f, 3, height, true);
+    pass();
+    EXPECT_EQ(pass(), std::vector<int>{3}) << "height " << height;
     // Then Bob: Alice's mark goes, his comes.
     page.mark(f, 3, height, false);
     page.mark(f, 7, Tiles::height - height, true);
-    f.now += 0.35;
-    f.mirror.passStarted();
-    EXPECT_EQ(page.speaking(f), std::vector<int>{7}) << "height " << Tiles::height - height;
+    pass();
+    EXPECT_EQ(pass(), std::vector<int>{7}) << "height " << Tiles::height - height;
     page.mark(f, 7, Tiles::height - height, false);
   }
 }
@@ -311,8 +326,7 @@ TEST(TreeMirror, StampsChangeAboveWhatChangedAndNowhereElse) {
       {"a read that differs", [&] {
          page.mark(f, 4, 2, true);
          f.mirror.keepFresh(&page.nodes[4][2]);
-         f.mirror.passStarted();
-         page.speaking(f);
+         f.refreshDue();
        }},
   };
   for (const Case& c : cases) {
@@ -354,8 +368,9 @@ TEST(TreeMirror, PathsFromTokensToTheTopAreReadAgainAtTheirOwnPace) {
   for (int pass = 1; pass <= 60 && seenAfter < 0; ++pass) {
     f.now += 0.35;
     f.mirror.passStarted();
-    int before = f.applicationReads;
     if (page.speaking(f) == std::vector<int>{11}) seenAfter = pass * 0.35;
+    int before = f.applicationReads;
+    f.refreshDue();
     EXPECT_LE(f.applicationReads - before, 8) << "7 re-reads per pass at 20 a second";
   }
   EXPECT_GT(seenAfter, 0);
