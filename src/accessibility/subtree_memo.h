@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +38,20 @@ class SubtreeMemo {
     return &entry;
   }
 
-  void store(const platform::Element& element, Entry entry) {
+  /// Keeps what a walk found below the element: the findings from
+  /// `firstFinding` on, over `entered` elements (the element itself
+  /// included). A leaf that found nothing is not kept: it costs as little to
+  /// walk as to look up.
+  void remember(const platform::Element& element, std::optional<std::uint64_t> stamp, int depth, bool inherited,
+                bool complete, const std::vector<Finding>& findings, std::size_t firstFinding, std::size_t entered) {
+    if (!stamp || (entered <= 1 && findings.size() == firstFinding)) return;
+    Entry entry;
+    entry.stamp = *stamp;
+    entry.depth = depth;
+    entry.inherited = inherited;
+    entry.complete = complete;
+    entry.entered = entered;
+    entry.findings.assign(findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), findings.end());
     entry.usedAt = walks_;
     entries_.insert_or_assign(element, std::move(entry));
   }

@@ -67,18 +67,9 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
   std::size_t countBefore = walk.budget.count();
   bool micComplete = !mic_.resolved();
   scanStep(element, depth, speaking, walk);
-  // A leaf that found nothing costs as little to walk as to look up.
-  bool worthKeeping = walk.budget.count() - countBefore > 1 || walk.findings.size() > firstFinding;
-  if (stamp && worthKeeping) {
-    SubtreeMemo<MeetFinding>::Entry entry;
-    entry.stamp = *stamp;
-    entry.depth = depth;
-    entry.inherited = speaking;
-    entry.complete = micComplete;  // every microphone button below was offered
-    entry.entered = walk.budget.count() - countBefore + 1;
-    entry.findings.assign(walk.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), walk.findings.end());
-    memo_.store(element, std::move(entry));
-  }
+  // Complete when every microphone button below was offered to the tracker.
+  memo_.remember(element, stamp, depth, speaking, micComplete, walk.findings, firstFinding,
+                 walk.budget.count() - countBefore + 1);
 }
 
 void MeetCaptionReader::scanStep(const Element& element, int depth, bool speaking, Walk& walk) {

@@ -72,17 +72,8 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
   std::size_t firstFinding = walk.findings.size();
   std::size_t countBefore = walk.budget.count();
   readStep(element, depth, inRegion, walk);
-  // A leaf that found nothing costs as little to walk as to look up.
-  bool worthKeeping = walk.budget.count() - countBefore > 1 || walk.findings.size() > firstFinding;
-  if (stamp && worthKeeping) {
-    SubtreeMemo<TeamsFinding>::Entry entry;
-    entry.stamp = *stamp;
-    entry.depth = depth;
-    entry.inherited = inRegion;
-    entry.entered = walk.budget.count() - countBefore + 1;
-    entry.findings.assign(walk.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding), walk.findings.end());
-    memo_.store(element, std::move(entry));
-  }
+  memo_.remember(element, stamp, depth, inRegion, true, walk.findings, firstFinding,
+                 walk.budget.count() - countBefore + 1);
 }
 
 void TeamsCaptionReader::readStep(const Element& element, int depth, bool inRegion, Walk& walk) {
