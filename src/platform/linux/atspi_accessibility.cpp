@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
@@ -268,16 +269,9 @@ void AtspiAccessibility::passEnded() {
   for (TreeMirror::NodeKey key : mirror_->classListsDue()) {
     if (abandoned_) return;
     auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-    std::string busName = busNameOf(accessible);
-    if (unresponsive_.count(busName)) continue;
-    unsigned timeoutsBefore = requestTimeouts;
-    gint64 started = g_get_monotonic_time();
     std::uint64_t epoch = mirror_->epoch(key);
-    auto [classes, id] = readClassAndId(accessible);
-    if (requestTimeouts != timeoutsBefore || g_get_monotonic_time() - started >= timeoutThresholdMicros) {
-      unresponsive_.insert(busName);  // a frozen application: not asked again this time
-      continue;
-    }
+    std::optional<AttributeValue> classes, id;
+    if (!ask(busNameOf(accessible), [&] { std::tie(classes, id) = readClassAndId(accessible); })) continue;
     mirror_->store(key, MirroredAttribute::ClassList, classes, epoch);
     mirror_->store(key, MirroredAttribute::Identifier, id, epoch);
   }
@@ -299,22 +293,31 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
     if (const std::optional<AttributeValue>* kept = keptValue(accessible, attribute)) return *kept;
   }
   std::string busName = busNameOf(accessible);
-  if (unresponsive_.count(busName)) return std::nullopt;
+  std::optional<AttributeValue> value;
+  bool answered = ask(busName, [&] {
+    value = mirroredHere ? readMirrored(accessible, attribute)
+                         : readAccessible(accessible, attribute, switch_, applicationName_);
+  });
+  if (answered && attribute == "AXDocument") noteDocument(busName, value.has_value());
+  return value;
+}
+
+bool AtspiAccessibility::ask(const std::string& busName, const std::function<void()>& requests) {
+  if (unresponsive_.count(busName)) return false;
   unsigned timeoutsBefore = requestTimeouts;
   gint64 started = g_get_monotonic_time();
-  std::optional<AttributeValue> value = mirroredHere ? readMirrored(accessible, attribute)
-                                            : readAccessible(accessible, attribute, switch_, applicationName_);
+  requests();
   // A wait no request of ours reported (libatspi asks some questions of its
   // own, without telling) counts the same.
   if (requestTimeouts == timeoutsBefore && g_get_monotonic_time() - started >= timeoutThresholdMicros) {
     ++requestTimeouts;
     if (onRequestTimeout) shortenRequestTimeouts();
   }
+  if (requestTimeouts == timeoutsBefore) return true;
   // A frozen or overloaded application: waiting on it again in this pass
   // would only keep the observer deaf for longer.
-  if (requestTimeouts != timeoutsBefore) unresponsive_.insert(busName);
-  if (attribute == "AXDocument") noteDocument(busName, value.has_value());
-  return value;
+  unresponsive_.insert(busName);
+  return false;
 }
 
 void AtspiAccessibility::checkBrowsersOffTheBus() {

@@ -63,6 +63,10 @@ class AtspiAccessibility : public Accessibility {
 
  private:
   std::optional<AttributeValue> focusedElement();
+  /// Makes requests of the application on `busName`, bounded as a pass
+  /// bounds them: false when it was not asked (it already kept the pass
+  /// waiting) or timed out now, so that it is not asked again this pass.
+  bool ask(const std::string& busName, const std::function<void()>& requests);
   std::optional<AttributeValue> readOf(AtspiAccessible* accessible, std::string_view attribute);
   /// Tells people once when an application's windows never show a document.
   void noteDocument(const std::string& busName, bool found);

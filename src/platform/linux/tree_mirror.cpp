@@ -296,7 +296,7 @@ void TreeMirror::changed(NodeKey node, std::string_view eventType) {
   if (found == nodes_.end()) return;
   ++found->second.epoch;
   invalidate(node, found->second, stale);
-  touch(node);  // even when nothing was known: a read under way is now stale
+  touch(node);  // also when nothing was known yet: a read under way is now stale
   ++stats_.invalidations;
 }
 
