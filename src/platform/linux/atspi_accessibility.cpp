@@ -9,6 +9,7 @@
 #include "platform/linux/atspi_error.h"
 #include "platform/linux/atspi_focus.h"
 #include "platform/linux/atspi_observer.h"
+#include "platform/linux/atspi_batch_reads.h"
 #include "platform/linux/atspi_reads.h"
 #include "platform/linux/atspi_roles.h"
 #include "platform/linux/atspi_timeouts.h"
@@ -262,19 +263,27 @@ void AtspiAccessibility::passStarted() {
 }
 
 void AtspiAccessibility::passEnded() {
-  if (!mirror_) return;
+  if (!mirror_ || abandoned_) return;
   // Class changes raise no event: what the logic watches is read again here,
   // after the pass wrote its lines, so that no caption waits for it and the
-  // next pass sees any change.
-  for (TreeMirror::NodeKey key : mirror_->classListsDue()) {
-    if (abandoned_) return;
+  // next pass sees any change. All at once: one wake-up, not one per element.
+  std::vector<TreeMirror::NodeKey> due = mirror_->classListsDue();
+  std::vector<AtspiAccessible*> asked;
+  std::vector<std::uint64_t> epochs;
+  for (TreeMirror::NodeKey key : due) {
     auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-    std::uint64_t epoch = mirror_->epoch(key);
-    std::optional<AttributeValue> classes, id;
-    if (!ask(busNameOf(accessible), [&] { std::tie(classes, id) = readClassAndId(accessible); })) continue;
-    mirror_->store(key, MirroredAttribute::ClassList, classes, epoch);
-    mirror_->store(key, MirroredAttribute::Identifier, id, epoch);
+    if (unresponsive_.count(busNameOf(accessible))) continue;
+    asked.push_back(accessible);
+    epochs.push_back(mirror_->epoch(key));
   }
+  if (asked.empty()) return;
+  ClassListsRead read = readClassListsTogether(asked, timeoutMs_);
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (!read.answers[i]) continue;
+    mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
+    mirror_->store(asked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
+  }
+  reads += asked.size();
 }
 
 void AtspiAccessibility::abandonReads() {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/linux/atspi_children.h"
 #include "platform/linux/atspi_collection.h"
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
@@ -32,10 +33,10 @@ bool stillAmongSiblings(AtspiAccessible* accessible) {
   auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
   if (!parent) return false;
   std::string path = pathOf(accessible);
-  gint count = atspi_accessible_get_child_count(parent.get(), sink.out());
-  for (gint i = 0; !sink.failed() && i < count; ++i) {
-    auto sibling = adoptObject(atspi_accessible_get_child_at_index(parent.get(), i, sink.out()));
-    if (sibling && pathOf(sibling.get()) == path) return true;
+  std::optional<ChildObjects> siblings = childObjects(parent.get());
+  if (!siblings) return false;
+  for (const auto& sibling : *siblings) {
+    if (pathOf(sibling.get()) == path) return true;
   }
   return false;
 }
@@ -78,16 +79,13 @@ std::optional<std::string> ownText(AtspiAccessible* accessible) {
 /// order the page shows them. Chromium puts U+FFFC in a container's text where
 /// each child object stands.
 std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
-  ErrorSink sink;
-  gint count = atspi_accessible_get_child_count(accessible, sink.out());
-  if (sink.failed()) return std::nullopt;
+  std::optional<ChildObjects> objects = childObjects(accessible);
+  if (!objects) return std::nullopt;
   ElementList children;
   bool textAsObjects = false;
-  for (gint i = 0; i < count; ++i) {
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, sink.out());
-    if (sink.failed() || !child) continue;
-    textAsObjects = textAsObjects || roleOf(child) == ATSPI_ROLE_STATIC;
-    children.push_back(AtspiElement::adopt(child));
+  for (GObjectOwned<AtspiAccessible>& child : *objects) {
+    textAsObjects = textAsObjects || roleOf(child.get()) == ATSPI_ROLE_STATIC;
+    children.push_back(AtspiElement::adopt(child.release()));
   }
   // Where the browser exposes text nodes as static objects of their own, its
   // text runs are already there.
@@ -164,11 +162,8 @@ std::optional<std::string> windowDocument(AtspiAccessible* window) {
       if (auto uri = documentUri(node.get())) return uri;
     }
     if (depth >= 6) continue;
-    ErrorSink sink;
-    gint count = atspi_accessible_get_child_count(node.get(), sink.out());
-    for (gint i = 0; !sink.failed() && i < count; ++i) {
-      auto child = adoptObject(atspi_accessible_get_child_at_index(node.get(), i, sink.out()));
-      if (child) queue.emplace_back(std::move(child), depth + 1);
+    if (std::optional<ChildObjects> children = childObjects(node.get())) {
+      for (auto& child : *children) queue.emplace_back(std::move(child), depth + 1);
     }
   }
   return std::nullopt;

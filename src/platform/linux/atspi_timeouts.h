@@ -14,6 +14,9 @@ inline constexpr gint kShortRequestTimeoutMs = 50;
 /// from another thread while the main thread waits on an answer.
 void setRequestTimeout(gint milliseconds);
 
+/// The wait last set, for requests made without libatspi.
+gint currentRequestTimeout();
+
 /// setRequestTimeout(kShortRequestTimeoutMs).
 void shortenRequestTimeouts();
 

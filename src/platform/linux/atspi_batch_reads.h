@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/attribute_value.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+struct ClassAndId {
+  std::optional<AttributeValue> classes;
+  std::optional<AttributeValue> id;
+};
+
+struct ClassListsRead {
+  /// In the order asked; none where no answer came in time (an error
+  /// answer reads as an element without class list and id).
+  std::vector<std::optional<ClassAndId>> answers;
+  bool timedOut = false;
+};
+
+/// The class lists and ids of many elements, asked all at once and awaited
+/// together: the application answers them in one go, and this process is not
+/// woken once per element. Each request waits `timeoutMs` at most, and all
+/// wait at the same time, so the whole read is bounded by about that.
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, int timeoutMs);
+
+}  // namespace quorvel::platform::linuxdesktop

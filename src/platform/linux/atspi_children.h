@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/linux/glib_owned.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+using ChildObjects = std::vector<GObjectOwned<AtspiAccessible>>;
+
+/// The children of an element, in order, from one request where this libatspi
+/// can turn the answer into elements (otherwise one request per child, as
+/// libatspi asks); none when the element does not answer.
+std::optional<ChildObjects> childObjects(AtspiAccessible* parent);
+
+}  // namespace quorvel::platform::linuxdesktop
