@@ -9,7 +9,7 @@
 #include "platform/linux/atspi_error.h"
 #include "platform/linux/atspi_focus.h"
 #include "platform/linux/atspi_observer.h"
-#include "platform/linux/atspi_batch_reads.h"
+#include "platform/linux/atspi_class_reads.h"
 #include "platform/linux/atspi_reads.h"
 #include "platform/linux/atspi_roles.h"
 #include "platform/linux/atspi_timeouts.h"

@@ -39,13 +39,6 @@ std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
   return children;
 }
 
-/// Counts a request that failed by running out of time the way ErrorSink does.
-void noteTimeout(gint64 started) {
-  if (g_get_monotonic_time() - started < timeoutThresholdMicros) return;
-  ++requestTimeouts;
-  if (auto hook = onRequestTimeout.load()) hook();
-}
-
 }  // namespace
 
 std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
@@ -66,7 +59,7 @@ std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
     bool unknownMethod = dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_METHOD);
     dbus_error_free(&error);
     if (unknownMethod) return askChildByChild(parent);  // an older toolkit bridge
-    noteTimeout(started);
+    noteTimedOutRequest(started);
     return std::nullopt;
   }
   if (!dbus_message_has_signature(reply.get(), "a(so)")) return std::nullopt;

@@ -17,6 +17,14 @@ inline std::atomic<gint64> timeoutThresholdMicros{800000};
 /// to wait less).
 inline std::atomic<void (*)()> onRequestTimeout{nullptr};
 
+/// Counts a request made without libatspi that failed, begun at `started`
+/// (g_get_monotonic_time): a timeout when it took most of the wait.
+inline void noteTimedOutRequest(gint64 started) {
+  if (g_get_monotonic_time() - started < timeoutThresholdMicros) return;
+  ++requestTimeouts;
+  if (auto hook = onRequestTimeout.load()) hook();
+}
+
 /// Collects the GError of one libatspi call and frees it; notices requests
 /// that failed by timing out.
 class ErrorSink {
@@ -39,9 +47,7 @@ class ErrorSink {
   void noteTimeout() {
     if (!error_ || noted_) return;
     noted_ = true;
-    if (g_get_monotonic_time() - started_ < timeoutThresholdMicros) return;
-    ++requestTimeouts;
-    if (auto hook = onRequestTimeout.load()) hook();
+    noteTimedOutRequest(started_);
   }
   void clear() {
     noteTimeout();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/linux/atspi_children.h"
+#include "platform/linux/atspi_class_reads.h"
 #include "platform/linux/atspi_collection.h"
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_error.h"
@@ -39,32 +40,6 @@ bool stillAmongSiblings(AtspiAccessible* accessible) {
     if (pathOf(sibling.get()) == path) return true;
   }
   return false;
-}
-
-GHashTableOwned objectAttributes(AtspiAccessible* accessible) {
-  ErrorSink sink;
-  GHashTableOwned attributes(atspi_accessible_get_attributes(accessible, sink.out()));
-  if (sink.failed()) return nullptr;
-  return attributes;
-}
-
-std::optional<std::string> objectAttribute(AtspiAccessible* accessible, const char* key) {
-  GHashTableOwned attributes = objectAttributes(accessible);
-  if (!attributes) return std::nullopt;
-  if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes.get(), key))) return std::string(found);
-  return std::nullopt;
-}
-
-TextList classNames(const std::string& classes) {
-  TextList list;
-  std::size_t start = 0;
-  while (start < classes.size()) {
-    std::size_t end = classes.find(' ', start);
-    if (end == std::string::npos) end = classes.size();
-    if (end > start) list.push_back(classes.substr(start, end - start));
-    start = end + 1;
-  }
-  return list;
 }
 
 std::optional<std::string> ownText(AtspiAccessible* accessible) {
@@ -230,16 +205,9 @@ std::optional<AtspiRole> roleOf(AtspiAccessible* accessible) {
 }
 
 std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible) {
-  GHashTableOwned attributes = objectAttributes(accessible);
-  if (!attributes) return {};
-  std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> both;
-  if (auto* classes = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "class"))) {
-    both.first = AttributeValue(classNames(classes));
-  }
-  if (auto* id = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "id"))) {
-    both.second = AttributeValue(std::string(id));
-  }
-  return both;
+  std::optional<ClassAndId> read = readClassAndIdNow(accessible);
+  if (!read) return {};
+  return {std::move(read->classes), std::move(read->id)};
 }
 
 std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
@@ -287,12 +255,8 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
     }
     return text(ownText(a));
   }
-  if (attribute == "AXDOMClassList") {
-    auto classes = objectAttribute(a, "class");
-    if (!classes) return std::nullopt;
-    return AttributeValue(classNames(*classes));
-  }
-  if (attribute == "AXDOMIdentifier") return text(objectAttribute(a, "id"));
+  if (attribute == "AXDOMClassList") return readClassAndId(a).first;
+  if (attribute == "AXDOMIdentifier") return readClassAndId(a).second;
   if (attribute == "AXChildren") {
     auto children = childrenOf(a, *role);
     if (!children) return std::nullopt;

@@ -1,10 +1,13 @@
-#include "platform/linux/atspi_batch_reads.h"
+#include "platform/linux/atspi_class_reads.h"
 
 #include <dbus/dbus.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "platform/linux/atspi_error.h"
+#include "platform/linux/atspi_timeouts.h"
 
 namespace quorvel::platform::linuxdesktop {
 namespace {
@@ -68,6 +71,27 @@ bool isTimeout(DBusMessage* reply) {
 }
 
 }  // namespace
+
+std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  if (!object || !object->app || !object->app->bus || !object->app->bus_name || !object->path) return std::nullopt;
+  MessageOwned call(
+      dbus_message_new_method_call(object->app->bus_name, object->path, "org.a11y.atspi.Accessible", "GetAttributes"));
+  if (!call) return std::nullopt;
+  DBusError error;
+  dbus_error_init(&error);
+  gint64 started = g_get_monotonic_time();
+  MessageOwned reply(
+      dbus_connection_send_with_reply_and_block(object->app->bus, call.get(), currentRequestTimeout(), &error));
+  if (!reply) {
+    bool timedOut = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
+    dbus_error_free(&error);
+    if (!timedOut) return ClassAndId{};
+    noteTimedOutRequest(started);
+    return std::nullopt;
+  }
+  return parseAttributes(reply.get()).value_or(ClassAndId{});
+}
 
 ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, int timeoutMs) {
   ClassListsRead read;

@@ -14,6 +14,12 @@ struct ClassAndId {
   std::optional<AttributeValue> id;
 };
 
+/// One element's class list and id, without libatspi keeping a copy of
+/// every attribute of every element read (it would, for each one, for as long
+/// as the element lives). None when no answer came; an error answer reads as
+/// an element without either.
+std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible);
+
 struct ClassListsRead {
   /// In the order asked; none where no answer came in time (an error
   /// answer reads as an element without class list and id).
