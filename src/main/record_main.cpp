@@ -1,0 +1,77 @@
+// quorvel-record: records a real window's accessibility tree, and its changes
+// for a while, into a desktop description that `QUORVEL_PLATFORM=sim` replays.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "main/version.h"
+#include "observer/environment.h"
+#include "platform/platform_factory.h"
+#include "recorder/recording.h"
+
+namespace {
+
+constexpr const char* usage = "usage: quorvel-record <window title> [seconds]  > desktop.json\n";
+
+void write(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    write(STDOUT_FILENO, std::string("quorvel-record ") + quorvel::version + "\n");
+    return 0;
+  }
+  if (argc < 2 || argc > 3 || !*argv[1]) {
+    write(STDERR_FILENO, usage);
+    return 1;
+  }
+  quorvel::recorder::RecordingOptions options;
+  options.title = argv[1];
+  if (argc == 3) {
+    char* end = nullptr;
+    errno = 0;
+    double seconds = std::strtod(argv[2], &end);
+    if (errno || end == argv[2] || *end || !(seconds > 0 && seconds <= 3600)) {
+      write(STDERR_FILENO, "quorvel-record: seconds must be a number above 0 and at most 3600\n" + std::string(usage));
+      return 1;
+    }
+    options.seconds = seconds;
+  }
+
+  quorvel::Environment env = quorvel::currentEnvironment();
+  // Every read goes to the application: a class change raises no event, and a
+  // recording must not miss one.
+  env["QUORVEL_ATSPI_MIRROR"] = "0";
+  std::string error;
+  auto instance = quorvel::platform::createPlatform(env, error);
+  if (!instance) {
+    write(STDERR_FILENO, "quorvel-record: " + error + "\n");
+    return 1;
+  }
+  quorvel::platform::Platform& platform = instance->platform();
+  if (!platform.accessibility.isProcessTrusted()) {
+    write(STDERR_FILENO, "quorvel-record: the accessibility interface is not available\n");
+    return 1;
+  }
+  platform.accessibility.setMessagingTimeout(1.0f);
+  auto recorded = quorvel::recorder::record(platform, options);
+  if (const auto* why = std::get_if<std::string>(&recorded)) {
+    write(STDERR_FILENO, "quorvel-record: " + *why + "\n");
+    return 1;
+  }
+  write(STDOUT_FILENO, quorvel::recorder::formatDescription(std::get<nlohmann::json>(recorded)));
+  return 0;
+}
