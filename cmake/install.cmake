@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB` builds.
 include(GNUInstallDirs)
 
-install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel quorvel-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page, compressed as distributions ship them.
 configure_file(docs/quorvel.1.in ${CMAKE_CURRENT_BINARY_DIR}/quorvel.1 @ONLY)

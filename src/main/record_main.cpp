@@ -2,6 +2,7 @@
 // for a while, into a desktop description that `QUORVEL_PLATFORM=sim` replays.
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -52,9 +53,6 @@ int main(int argc, char** argv) {
   }
 
   quorvel::Environment env = quorvel::currentEnvironment();
-  // Every read goes to the application: a class change raises no event, and a
-  // recording must not miss one.
-  env["QUORVEL_ATSPI_MIRROR"] = "0";
   std::string error;
   auto instance = quorvel::platform::createPlatform(env, error);
   if (!instance) {
@@ -72,6 +70,12 @@ int main(int argc, char** argv) {
     write(STDERR_FILENO, "quorvel-record: " + *why + "\n");
     return 1;
   }
-  write(STDOUT_FILENO, quorvel::recorder::formatDescription(std::get<nlohmann::json>(recorded)));
+  const auto& recording = std::get<quorvel::recorder::Recording>(recorded);
+  write(STDOUT_FILENO, quorvel::recorder::formatDescription(recording.description));
+  char summary[200];
+  std::snprintf(summary, sizeof summary, "quorvel-record: %zu steps from %d readings of the tree, %.0f ms each\n",
+                recording.description["timeline"].size(), recording.readings,
+                recording.readings ? recording.readingSeconds * 1000 / recording.readings : 0.0);
+  write(STDERR_FILENO, summary);
   return 0;
 }

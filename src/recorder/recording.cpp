@@ -38,13 +38,13 @@ class Session {
   Session(platform::Platform& platform, const RecordingOptions& options)
       : platform_(platform), options_(options), reader_(platform.accessibility) {}
 
-  std::variant<json, std::string> run() {
+  std::variant<Recording, std::string> run() {
     started_ = platform_.runLoop.now();
     timer_ = platform_.runLoop.addRepeatingTimer(options_.interval, [this] { tick(); });
     tick();
     if (!done_) platform_.runLoop.run();
     if (!window_) return "no window whose title contains \"" + options_.title + "\"";
-    return describe();
+    return Recording{describe(), readings_, readingSeconds_};
   }
 
  private:
@@ -57,12 +57,16 @@ class Session {
         if (now - started_ >= options_.findFor) finish();
         return;
       }
+      platform::Pid pid = window_->application.processIdentifier;
       // Chromium shows its web content to those who ask for it.
-      platform_.accessibility.setAttributeValue(
-          platform_.accessibility.applicationElement(window_->application.processIdentifier), "AXManualAccessibility",
-          true);
+      platform_.accessibility.setAttributeValue(platform_.accessibility.applicationElement(pid),
+                                                "AXManualAccessibility", true);
+      // Someone watching the application: its tree is mirrored and kept
+      // fresh by its events, so a reading asks only for what changed.
+      watch_ = platform_.accessibility.createObserver(pid, [](const platform::Element&, std::string_view) {});
+      if (watch_) watch_->attachToMainRunLoop();
       recordingFrom_ = now;
-      first_ = reader_.read(window_->element);
+      first_ = read();
       if (!first_) {
         window_.reset();
         return;
@@ -71,7 +75,7 @@ class Session {
       return;
     }
     double at = now - recordingFrom_;
-    std::optional<TreeSnapshot> snapshot = reader_.read(window_->element);
+    std::optional<TreeSnapshot> snapshot = read();
     if (!snapshot) {
       steps_.push_back({{"at", seconds(at)}, {"remove", first_->root}});
       closed_ = true;
@@ -83,6 +87,16 @@ class Session {
     for (json& step : changes.steps) steps_.push_back(std::move(step));
     last_ = std::move(*snapshot);
     if (at >= options_.seconds) finish();
+  }
+
+  std::optional<TreeSnapshot> read() {
+    double began = platform_.runLoop.now();
+    platform_.accessibility.passStarted();
+    std::optional<TreeSnapshot> snapshot = reader_.read(window_->element);
+    platform_.accessibility.passEnded();
+    ++readings_;
+    readingSeconds_ += platform_.runLoop.now() - began;
+    return snapshot;
   }
 
   void finish() {
@@ -117,9 +131,12 @@ class Session {
   platform::RunLoop::TimerId timer_ = 0;
   double started_ = 0;
   double recordingFrom_ = 0;
+  int readings_ = 0;
+  double readingSeconds_ = 0;
   bool done_ = false;
   bool closed_ = false;
   std::optional<FoundWindow> window_;
+  std::unique_ptr<platform::NotificationObserver> watch_;
   std::optional<TreeSnapshot> first_;
   TreeSnapshot last_;
   std::vector<json> steps_;
@@ -127,7 +144,7 @@ class Session {
 
 }  // namespace
 
-std::variant<json, std::string> record(platform::Platform& platform, const RecordingOptions& options) {
+std::variant<Recording, std::string> record(platform::Platform& platform, const RecordingOptions& options) {
   return Session(platform, options).run();
 }
 

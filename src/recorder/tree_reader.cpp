@@ -84,14 +84,15 @@ std::optional<TreeSnapshot> TreeReader::read(const platform::Element& window) {
     int depth;
   };
   std::vector<Visit> stack{{window, snapshot.root, 0}};
-  std::size_t count = 0;
+  std::vector<platform::Element> visited;
   while (!stack.empty()) {
     Visit visit = std::move(stack.back());
     stack.pop_back();
+    visited.push_back(visit.element);
     NodeRecord& node = snapshot.nodes[visit.id];
     node.attributes = attributesOf(visit.element, visit.depth == 0);
     if (visit.depth == 0 && !node.attributes.contains("AXRole")) return std::nullopt;
-    if (++count >= tunables::MAX_WALK_ELEMENTS || visit.depth >= tunables::DUMP_MAX_DEPTH) continue;
+    if (visited.size() >= tunables::MAX_WALK_ELEMENTS || visit.depth >= tunables::DUMP_MAX_DEPTH) continue;
     auto children = accessibility_.copyAttributeValue(visit.element, "AXChildren");
     const auto* list = children ? std::get_if<platform::ElementList>(&*children) : nullptr;
     if (!list) continue;
@@ -107,6 +108,9 @@ std::optional<TreeSnapshot> TreeReader::read(const platform::Element& window) {
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(std::move(*it));
   }
+  // Class changes raise no event: every class list is read again for the
+  // next reading.
+  accessibility_.keepFresh(visited);
   return snapshot;
 }
 
