@@ -1,18 +1,18 @@
 #pragma once
 
-#include "platform/linux/atspi_workspace.h"
 #include "platform/linux/pulse_audio.h"
-#include "platform/linux/x11_desktop.h"
+#include "platform/linux/window_system.h"
+#include "platform/workspace.h"
 
 namespace quorvel::platform::linuxdesktop {
 
 /// The running applications from the accessibility desktop; a process the
 /// sound server knows is also found by its pid there, with its name. The
-/// frontmost application is the one owning the window manager's active
+/// frontmost application is the one owning the window system's active
 /// window.
 class LinuxWorkspace : public Workspace {
  public:
-  LinuxWorkspace(AtspiWorkspace& desktop, PulseAudioObjects& sound, X11Desktop& windows)
+  LinuxWorkspace(Workspace& desktop, PulseAudioObjects& sound, WindowSystem& windows)
       : desktop_(desktop), sound_(sound), windows_(windows) {}
 
   std::vector<RunningApplication> runningApplications() override { return desktop_.runningApplications(); }
@@ -21,9 +21,9 @@ class LinuxWorkspace : public Workspace {
   bool activate(Pid pid) override { return windows_.activate(pid); }
 
  private:
-  AtspiWorkspace& desktop_;
+  Workspace& desktop_;
   PulseAudioObjects& sound_;
-  X11Desktop& windows_;
+  WindowSystem& windows_;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -1,22 +1,17 @@
-// The native backend on Linux: accessibility through AT-SPI2, capture
-// streams from the sound server (libpulse), keyboard, clipboard and windows
-// through X11, GLib's main loop, POSIX process facilities.
+// The native backend on Linux: accessibility (AT-SPI2), capture streams from
+// the sound server (libpulse), keyboard, clipboard and windows (X11), GLib's
+// main loop, POSIX process facilities. Each of the three desktop parts is
+// whatever the build found: the real one, or one that says what is missing.
 
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_workspace.h"
+#include "platform/linux/desktop_accessibility.h"
 #include "platform/linux/fd_streams.h"
 #include "platform/linux/glib_run_loop.h"
 #include "platform/linux/linux_workspace.h"
-#include "platform/linux/pulse_audio.h"
 #include "platform/linux/posix_process.h"
-#include "platform/linux/main_thread_accessibility.h"
-#include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_connection.h"
-#include "platform/linux/x11_desktop.h"
-#include "platform/linux/x11_keyboard.h"
+#include "platform/linux/pulse_audio.h"
+#include "platform/linux/window_system.h"
 #include "platform/platform_factory.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace quorvel::platform {
@@ -25,19 +20,20 @@ namespace {
 class LinuxPlatform : public PlatformInstance {
  public:
   LinuxPlatform(std::string asoundRoot, bool mirror)
-      : atspi([this](const std::string& hint) { say(hint); }, mirror),
-        accessibility(atspi, runLoop),
-        desktop(atspi),
-        audio(std::move(asoundRoot)),
-        workspace(desktop, audio, windows),
-        keyboard(runLoop, [this](const std::string& message) { say(message); }),
-        platform_{accessibility, workspace, audio, keyboard, keyboard, clipboard, process, runLoop, streams, "linux"} {
-    atspi.setFrontmostPid([this] { return windows.activePid(); });
-    // A lost X server ends the run the orderly way, as a termination signal does.
-    linuxdesktop::setConnectionLostHandler([this] {
-      say("lost the connection to the X server; ending");
-      process.terminate();
-    });
+      : desktop_(linuxdesktop::createDesktopAccessibility(
+            runLoop_, [this](const std::string& hint) { say(hint); }, mirror)),
+        audio_(std::move(asoundRoot)),
+        windows_(linuxdesktop::createWindowSystem(
+            runLoop_, [this](const std::string& message) { say(message); },
+            // A lost X server ends the run the orderly way, as a termination signal does.
+            [this] {
+              say("lost the connection to the X server; ending");
+              process_.terminate();
+            })),
+        workspace_(desktop_->applications(), audio_, *windows_),
+        platform_{desktop_->accessibility(), workspace_, audio_,   windows_->keyboard(), windows_->keyboardLayout(),
+                  windows_->clipboard(),     process_,   runLoop_, streams_,             "linux"} {
+    desktop_->setFrontmostPid([this] { return windows_->activePid(); });
   }
 
   Platform& platform() override { return platform_; }
@@ -45,28 +41,20 @@ class LinuxPlatform : public PlatformInstance {
   void starting(std::string_view mode) override {
     if (mode != "--scribe") return;
     prefix_ = "scribe: ";
-    const char* display = std::getenv("DISPLAY");
-    if (!linuxdesktop::isWaylandSession() && (!display || !*display)) {
-      say("no X display: DISPLAY is not set, and watching keys, pasting and the clipboard need an X server");
-    }
+    if (std::string missing = windows_->missing(); !missing.empty()) say(missing);
   }
 
-
  private:
-  void say(const std::string& line) { streams.writeErr(prefix_ + line + "\n"); }
+  void say(const std::string& line) { streams_.writeErr(prefix_ + line + "\n"); }
 
   std::string prefix_ = "quorvel: ";
-  linuxdesktop::FdStreams streams;
-  linuxdesktop::GlibRunLoop runLoop;
-  linuxdesktop::PosixProcess process;
-  linuxdesktop::AtspiAccessibility atspi;
-  linuxdesktop::MainThreadAccessibility accessibility;
-  linuxdesktop::AtspiWorkspace desktop;
-  linuxdesktop::PulseAudioObjects audio;
-  linuxdesktop::X11Desktop windows;
-  linuxdesktop::LinuxWorkspace workspace;
-  linuxdesktop::X11Keyboard keyboard;
-  linuxdesktop::X11Clipboard clipboard;
+  linuxdesktop::FdStreams streams_;
+  linuxdesktop::GlibRunLoop runLoop_;
+  linuxdesktop::PosixProcess process_;
+  std::unique_ptr<linuxdesktop::DesktopAccessibility> desktop_;
+  linuxdesktop::PulseAudioObjects audio_;
+  std::unique_ptr<linuxdesktop::WindowSystem> windows_;
+  linuxdesktop::LinuxWorkspace workspace_;
   Platform platform_;
 };
 

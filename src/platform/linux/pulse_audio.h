@@ -1,42 +1,14 @@
 #pragma once
 
-#include <pulse/pulseaudio.h>
-
 #include <optional>
 #include <string>
 
 #include "platform/audio_objects.h"
 #include "platform/linux/audio_model.h"
+#include "platform/linux/sound_server_connection.h"
 #include "platform/workspace.h"
 
 namespace quorvel::platform::linuxdesktop {
-
-/// The clients, capture streams and sources of the sound server (PulseAudio,
-/// or PipeWire through its PulseAudio server), over one connection kept open
-/// and made again after a failure; never starts a server.
-class PulseConnection {
- public:
-  struct Snapshot {
-    std::vector<SoundClient> clients;
-    std::vector<CaptureStream> streams;
-    std::vector<SoundSource> sources;
-  };
-  PulseConnection();
-  ~PulseConnection();
-  PulseConnection(const PulseConnection&) = delete;
-  PulseConnection& operator=(const PulseConnection&) = delete;
-
-  /// No value when no server answers.
-  std::optional<Snapshot> snapshot();
-
- private:
-  bool connect();
-  void disconnect();
-  bool iterateUntil(const bool& done, int timeoutMs);
-
-  pa_mainloop* loop_;
-  pa_context* context_ = nullptr;
-};
 
 /// The audio object model of the monitor, answered from the sound server: one
 /// process object per client process, the real input sources as devices; with
@@ -60,7 +32,7 @@ class PulseAudioObjects : public AudioObjects {
   void refresh();
 
   std::string asoundRoot_;
-  PulseConnection connection_;
+  SoundServerConnection connection_;
   AudioModel model_;
   bool fresh_ = false;
 };

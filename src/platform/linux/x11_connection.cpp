@@ -136,10 +136,4 @@ void setConnectionLostHandler(std::function<void()> handler) {
   lostHandler = std::move(handler);
 }
 
-bool isWaylandSession() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (type && std::strcmp(type, "wayland") == 0) || (wayland && *wayland);
-}
-
 }  // namespace quorvel::platform::linuxdesktop

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/session_kind.h"
+
 namespace quorvel::platform::linuxdesktop {
 
 /// One connection to the X server named by DISPLAY. Several are kept, one per
@@ -46,8 +48,5 @@ class XConnection {
 /// says so and exits 0 at once.
 void setConnectionLostHandler(std::function<void()> handler);
 
-/// Whether the session runs a Wayland compositor, where X means reach only
-/// Xwayland applications.
-bool isWaylandSession();
 
 }  // namespace quorvel::platform::linuxdesktop

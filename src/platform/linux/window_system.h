@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clipboard.h"
+#include "platform/keyboard.h"
+#include "platform/pid.h"
+#include "platform/run_loop.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+/// The window system as the dictation helper and the workspace use it: keys,
+/// the clipboard, the active window. X11 where the build has it.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual Keyboard& keyboard() = 0;
+  virtual KeyboardLayout& keyboardLayout() = 0;
+  virtual Clipboard& clipboard() = 0;
+  /// The process owning the active window.
+  virtual std::optional<Pid> activePid() = 0;
+  /// Asks for the process's most recent window to come to the front.
+  virtual bool activate(Pid pid) = 0;
+  /// Why the dictation helper cannot work here, for one line to people;
+  /// empty when nothing is known to be missing.
+  virtual std::string missing() = 0;
+};
+
+/// `say` takes lines for people; `lost` is called once when the window
+/// system's server goes away.
+std::unique_ptr<WindowSystem> createWindowSystem(RunLoop& loop, std::function<void(const std::string&)> say,
+                                                 std::function<void()> lost);
+
+}  // namespace quorvel::platform::linuxdesktop
