@@ -12,6 +12,7 @@ import argparse
 import os
 import queue
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -122,6 +123,35 @@ def scenario_kernel_fallback(args):
         q.close()
 
 
+def scenario_frozen_server(args):
+    """A sound server that stops answering (SIGSTOP) costs each poll a bounded
+    wait; polls go on, and see recorders again once it answers."""
+    empty = tempfile.mkdtemp()
+    with open(os.path.join(os.environ["QUORVEL_SOUND_ROOT"], "pulse.pid")) as f:
+        server = int(f.read())
+    q = Quorvel(args.quorvel, {"QUORVEL_ASOUND_DIR": empty})
+    mic = None
+    try:
+        check(q.queue.get(timeout=5) == "INFO\tmic monitor starting", "the INFO line first")
+        q.poll()
+        os.kill(server, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            q.poll(timeout=8)
+            q.poll(timeout=8)
+            check(time.monotonic() - started < 12, "two polls with a frozen server within 12 s")
+        finally:
+            os.kill(server, signal.SIGCONT)
+        mic = recorder("mic")
+        time.sleep(0.5)
+        lines = q.fresh_poll()
+        check(lines == ["MIC\t%d\t\t/usr/bin/pacat\tparecord" % mic.pid], "after the server thawed: %r" % lines)
+    finally:
+        if mic:
+            mic.kill(); mic.wait()
+        q.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
@@ -129,7 +159,8 @@ def main():
     args = parser.parse_args()
     args.quorvel = os.path.abspath(args.quorvel)
     failed = 0
-    for name, run in [("recorders", scenario_recorders), ("kernel-fallback", scenario_kernel_fallback)]:
+    for name, run in [("recorders", scenario_recorders), ("kernel-fallback", scenario_kernel_fallback),
+                      ("frozen-server", scenario_frozen_server)]:
         started = time.monotonic()
         try:
             run(args)
