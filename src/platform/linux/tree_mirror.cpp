@@ -187,6 +187,14 @@ void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes)
   if (any) touch(node);
 }
 
+bool TreeMirror::isDocument(Node& node) {
+  // Class lists and ids belong to a page's elements: the browser's own
+  // frame and panels above its document have none.
+  const Entry* role = node.entry(MirroredAttribute::Role);
+  const std::string* name = role && role->value ? std::get_if<std::string>(&*role->value) : nullptr;
+  return name && *name == "AXWebArea";
+}
+
 bool TreeMirror::carriesToken(const AttributeValue& value) const {
   std::string joined;
   if (const auto* names = std::get_if<TextList>(&value)) {
@@ -210,6 +218,7 @@ void TreeMirror::watchPath(NodeKey node) {
     found->second.watched = true;
     ++watchedCount_;
     enqueue(0, node, found->second);
+    if (isDocument(found->second)) return;
     node = found->second.parent;
   }
 }
@@ -224,6 +233,7 @@ void TreeMirror::keepFresh(NodeKey node) {
       found->second.fresh = true;
       freshNodes_.push_back(node);
     }
+    if (isDocument(found->second)) return;
     node = found->second.parent;
   }
 }

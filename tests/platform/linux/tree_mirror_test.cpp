@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,54 @@ TEST(TreeMirror, TheSpeakingMarkIsSeenOnTheNextPassAtAnyHeightAboveALabelKeptFre
     EXPECT_EQ(pass(), std::vector<int>{7}) << "height " << Tiles::height - height;
     page.mark(f, 7, Tiles::height - height, false);
   }
+}
+
+// The browser's frame and panels above a page have no class lists: paths that
+// are read again for class changes end at the page's document.
+TEST(TreeMirror, ClassListPathsEndAtTheDocument) {
+  int top, panel, document, group, label;
+  struct Node {
+    const void* key;
+    const char* role;
+    const void* child;
+  } chain[] = {{&top, "AXWindow", &panel}, {&panel, "AXGroup", &document}, {&document, "AXWebArea", &group},
+               {&group, "AXGroup", &label}, {&label, "AXStaticText", nullptr}};
+  auto build = [&](Fixture& f) {
+    f.mirror.setTokens({"oZRSLe"});
+    for (const Node& n : chain) {
+      f.truth[{n.key, MirroredAttribute::Role}] = AttributeValue(std::string(n.role));
+      f.truth[{n.key, MirroredAttribute::ClassList}] = AttributeValue(TextList{n.child ? "x" : "oZRSLe"});
+      if (n.child) f.truth[{n.key, MirroredAttribute::Children}] = AttributeValue(ElementList{element(n.child)});
+    }
+    for (const Node& n : chain) {
+      for (MirroredAttribute a : {MirroredAttribute::Role, MirroredAttribute::ClassList, MirroredAttribute::Children}) {
+        f.read(n.key, a);
+      }
+    }
+  };
+  const std::set<TreeMirror::NodeKey> page = {&document, &group, &label};
+
+  TreeMirror::Settings freshOnly;
+  freshOnly.backstopPerSecond = 0;
+  freshOnly.watchedPerSecond = 0;
+  Fixture fresh(freshOnly);
+  build(fresh);
+  fresh.mirror.keepFresh(&label);
+  std::vector<TreeMirror::NodeKey> due = fresh.mirror.classListsDue();
+  EXPECT_EQ(std::set<TreeMirror::NodeKey>(due.begin(), due.end()), page) << "kept fresh";
+
+  TreeMirror::Settings watchedOnly;
+  watchedOnly.backstopPerSecond = 0;
+  watchedOnly.watchedPerSecond = 100;
+  Fixture watched(watchedOnly);
+  build(watched);
+  std::set<TreeMirror::NodeKey> seen;
+  for (int i = 0; i < 10; ++i) {
+    watched.now += 0.1;
+    for (TreeMirror::NodeKey node : watched.mirror.classListsDue()) seen.insert(node);
+  }
+  EXPECT_EQ(seen, page) << "token paths";
+  EXPECT_EQ(watched.mirror.watchedCount(), page.size());
 }
 
 TEST(TreeMirror, StampsChangeAboveWhatChangedAndNowhereElse) {
