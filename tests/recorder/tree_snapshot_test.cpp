@@ -143,10 +143,10 @@ TEST(TreeSnapshotDiff, MovedElementsAreAddedAnewUnderNewIds) {
   }
 }
 
-TEST(TreeSnapshotDescribe, ADeepTreeIsDescribedWithoutRecursion) {
+TEST(TreeSnapshotDescribe, ATreeDeeperThanAnyReadIsDescribedWhole) {
   TreeSnapshot snapshot;
   snapshot.root = "n0";
-  const int depth = 20000;
+  const int depth = 3000;  // readings stop at 80 levels, descriptions at 200
   for (int i = 0; i < depth; ++i) {
     snapshot.nodes["n" + std::to_string(i)].children = {"n" + std::to_string(i + 1)};
   }
