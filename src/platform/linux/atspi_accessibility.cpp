@@ -277,7 +277,7 @@ void AtspiAccessibility::passEnded() {
     epochs.push_back(mirror_->epoch(key));
   }
   if (asked.empty()) return;
-  ClassListsRead read = readClassListsTogether(asked, timeoutMs_);
+  ClassListsRead read = readClassListsTogether(asked);
   for (std::size_t i = 0; i < asked.size(); ++i) {
     if (!read.answers[i]) continue;
     mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);

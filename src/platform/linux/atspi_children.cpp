@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/linux/atspi_bus_call.h"
 #include "platform/linux/atspi_error.h"
-#include "platform/linux/atspi_timeouts.h"
 
 // Turns an (so) of an answer into libatspi's element for it, the way libatspi
 // reads the lists of its own Collection answers. Exported, though not in its
@@ -20,11 +20,6 @@ namespace {
 // Beyond this, a list is not believed (Chromium's widest lists hold a few
 // thousand rows).
 constexpr int kMaxChildren = 100000;
-
-struct MessageUnref {
-  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using MessageOwned = std::unique_ptr<DBusMessage, MessageUnref>;
 
 std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
   ErrorSink sink;
@@ -42,24 +37,14 @@ std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
 }  // namespace
 
 std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
-  AtspiObject* object = ATSPI_OBJECT(parent);
-  if (!_atspi_dbus_consume_accessible || !object || !object->app || !object->app->bus || !object->app->bus_name ||
-      !object->path) {
-    return askChildByChild(parent);
-  }
-  MessageOwned call(
-      dbus_message_new_method_call(object->app->bus_name, object->path, "org.a11y.atspi.Accessible", "GetChildren"));
-  if (!call) return std::nullopt;
-  DBusError error;
-  dbus_error_init(&error);
-  gint64 started = g_get_monotonic_time();
-  MessageOwned reply(
-      dbus_connection_send_with_reply_and_block(object->app->bus, call.get(), currentRequestTimeout(), &error));
-  if (!reply) {
-    bool unknownMethod = dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_METHOD);
-    dbus_error_free(&error);
-    if (unknownMethod) return askChildByChild(parent);  // an older toolkit bridge
-    noteTimedOutRequest(started);
+  if (!_atspi_dbus_consume_accessible) return askChildByChild(parent);
+  std::optional<BusCall> call = sendToAccessible(parent, "org.a11y.atspi.Accessible", "GetChildren");
+  if (!call) return askChildByChild(parent);
+  DBusMessageOwned reply = awaitAnswer(*call);
+  if (!reply) return std::nullopt;
+  if (dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_ERROR) {
+    if (dbus_message_is_error(reply.get(), DBUS_ERROR_UNKNOWN_METHOD)) return askChildByChild(parent);  // an older bridge
+    if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) noteTimedOutRequest(call->started);
     return std::nullopt;
   }
   if (!dbus_message_has_signature(reply.get(), "a(so)")) return std::nullopt;

@@ -6,26 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/atspi_bus_call.h"
 #include "platform/linux/atspi_error.h"
-#include "platform/linux/atspi_timeouts.h"
 
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
 // Requests in flight at once: well inside any bus's limit on pending replies.
 constexpr std::size_t kChunk = 32;
-
-struct MessageUnref {
-  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-struct PendingUnref {
-  void operator()(DBusPendingCall* pending) const {
-    dbus_pending_call_cancel(pending);
-    dbus_pending_call_unref(pending);
-  }
-};
-using MessageOwned = std::unique_ptr<DBusMessage, MessageUnref>;
-using PendingOwned = std::unique_ptr<DBusPendingCall, PendingUnref>;
 
 TextList classNames(const char* classes) {
   TextList list;
@@ -65,59 +53,45 @@ std::optional<ClassAndId> parseAttributes(DBusMessage* reply) {
   return found;
 }
 
-bool isTimeout(DBusMessage* reply) {
-  const char* error = dbus_message_get_error_name(reply);
-  return error && (std::strcmp(error, DBUS_ERROR_NO_REPLY) == 0 || std::strcmp(error, DBUS_ERROR_TIMEOUT) == 0);
+
+/// A GetAttributes answer as class list and id; none for no answer in time.
+std::optional<ClassAndId> answerOf(BusCall& call) {
+  DBusMessageOwned reply = awaitAnswer(call);
+  if (!reply) return std::nullopt;
+  if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) {
+    noteTimedOutRequest(call.started);
+    return std::nullopt;
+  }
+  // Any other failure reads as a libatspi request's would: nothing there.
+  return parseAttributes(reply.get()).value_or(ClassAndId{});
 }
 
 }  // namespace
 
 std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible) {
-  AtspiObject* object = ATSPI_OBJECT(accessible);
-  if (!object || !object->app || !object->app->bus || !object->app->bus_name || !object->path) return std::nullopt;
-  MessageOwned call(
-      dbus_message_new_method_call(object->app->bus_name, object->path, "org.a11y.atspi.Accessible", "GetAttributes"));
+  std::optional<BusCall> call = sendToAccessible(accessible, "org.a11y.atspi.Accessible", "GetAttributes");
   if (!call) return std::nullopt;
-  DBusError error;
-  dbus_error_init(&error);
-  gint64 started = g_get_monotonic_time();
-  MessageOwned reply(
-      dbus_connection_send_with_reply_and_block(object->app->bus, call.get(), currentRequestTimeout(), &error));
-  if (!reply) {
-    bool timedOut = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
-    dbus_error_free(&error);
-    if (!timedOut) return ClassAndId{};
-    noteTimedOutRequest(started);
-    return std::nullopt;
-  }
-  return parseAttributes(reply.get()).value_or(ClassAndId{});
+  return answerOf(*call);
 }
 
-ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, int timeoutMs) {
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles) {
   ClassListsRead read;
   read.answers.resize(accessibles.size());
   for (std::size_t begin = 0; begin < accessibles.size() && !read.timedOut; begin += kChunk) {
     std::size_t end = std::min(accessibles.size(), begin + kChunk);
-    std::vector<std::pair<std::size_t, PendingOwned>> pending;
+    std::vector<std::pair<std::size_t, BusCall>> calls;
     for (std::size_t i = begin; i < end; ++i) {
-      AtspiObject* object = ATSPI_OBJECT(accessibles[i]);
-      if (!object || !object->app || !object->app->bus || !object->app->bus_name || !object->path) continue;
-      MessageOwned call(dbus_message_new_method_call(object->app->bus_name, object->path, "org.a11y.atspi.Accessible",
-                                                     "GetAttributes"));
-      DBusPendingCall* sent = nullptr;
-      if (!call || !dbus_connection_send_with_reply(object->app->bus, call.get(), &sent, timeoutMs) || !sent) continue;
-      pending.emplace_back(i, PendingOwned(sent));
-    }
-    for (auto& [index, call] : pending) {
-      dbus_pending_call_block(call.get());
-      MessageOwned reply(dbus_pending_call_steal_reply(call.get()));
-      if (!reply) continue;
-      if (isTimeout(reply.get())) {
-        read.timedOut = true;
-        continue;
+      if (auto call = sendToAccessible(accessibles[i], "org.a11y.atspi.Accessible", "GetAttributes")) {
+        calls.emplace_back(i, std::move(*call));
       }
-      // Any other failure reads as a direct request's would: nothing there.
-      read.answers[index] = parseAttributes(reply.get()).value_or(ClassAndId{});
+    }
+    for (auto& [index, call] : calls) {
+      read.answers[index] = answerOf(call);
+      // A frozen application, or an ending: the rest is not waited for.
+      if (!read.answers[index]) {
+        read.timedOut = true;
+        break;
+      }
     }
   }
   return read;

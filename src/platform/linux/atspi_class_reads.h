@@ -29,8 +29,8 @@ struct ClassListsRead {
 
 /// The class lists and ids of many elements, asked all at once and awaited
 /// together: the application answers them in one go, and this process is not
-/// woken once per element. Each request waits `timeoutMs` at most, and all
-/// wait at the same time, so the whole read is bounded by about that.
-ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, int timeoutMs);
+/// woken once per element. All wait at the same time, so the whole read is
+/// bounded by about one request timeout (and cut short by an ending).
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles);
 
 }  // namespace quorvel::platform::linuxdesktop
