@@ -269,17 +269,22 @@ void AtspiAccessibility::passEnded() {
   // next pass sees any change. All at once: one wake-up, not one per element.
   std::vector<TreeMirror::NodeKey> due = mirror_->classListsDue();
   std::vector<AtspiAccessible*> asked;
+  std::vector<GObjectOwned<AtspiAccessible>> held;
   std::vector<std::uint64_t> epochs;
   for (TreeMirror::NodeKey key : due) {
     auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
     if (unresponsive_.count(busNameOf(accessible))) continue;
     asked.push_back(accessible);
+    // Events are served while the answers come: one may drop the element
+    // from the mirror, which held it alive until then.
+    held.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
     epochs.push_back(mirror_->epoch(key));
   }
   if (asked.empty()) return;
   ClassListsRead read = readClassListsTogether(asked);
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    if (!read.answers[i]) continue;
+    // Dropped meanwhile (removed from the page): nothing to keep.
+    if (!read.answers[i] || !mirror_->subtreeStamp(asked[i])) continue;
     mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
     mirror_->store(asked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
   }
