@@ -60,14 +60,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorvel::platform::Platform& platform = instance->platform();
+  // From here on the run ends as quorvel's does, through the platform (at
+  // once, everything written): libraries hold what they hold until then.
   if (!platform.accessibility.isProcessTrusted()) {
     write(STDERR_FILENO, "quorvel-record: the accessibility interface is not available\n");
+    platform.process.exit(1);
     return 1;
   }
   platform.accessibility.setMessagingTimeout(1.0f);
   auto recorded = quorvel::recorder::record(platform, options);
   if (const auto* why = std::get_if<std::string>(&recorded)) {
     write(STDERR_FILENO, "quorvel-record: " + *why + "\n");
+    platform.process.exit(1);
     return 1;
   }
   const auto& recording = std::get<quorvel::recorder::Recording>(recorded);
@@ -77,5 +81,6 @@ int main(int argc, char** argv) {
                 recording.description["timeline"].size(), recording.readings,
                 recording.readings ? recording.readingSeconds * 1000 / recording.readings : 0.0);
   write(STDERR_FILENO, summary);
+  platform.process.exit(0);
   return 0;
 }
