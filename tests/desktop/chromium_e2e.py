@@ -10,6 +10,7 @@ and checks the lines it writes. Exit status 0 when every scenario passes.
 
 import argparse
 import http.server
+import json
 import os
 import queue
 import shutil
@@ -64,6 +65,52 @@ def chromium_binary():
     return shutil.which("chromium")
 
 
+def on_wayland():
+    return bool(os.environ.get("WAYLAND_DISPLAY"))
+
+
+def wayland_flags():
+    return ["--ozone-platform=wayland"] if on_wayland() else []
+
+
+def place_browser_windows():
+    """Under sway: the browser's windows float away from the corner, so that
+    a position made up as 0,0 shows."""
+    if on_wayland():
+        subprocess.run(["swaymsg", 'for_window [app_id="chromium"] floating enable; '
+                        'for_window [app_id="chromium"] move position 140 90'], capture_output=True, check=True)
+
+
+def compositor_frame(title):
+    """The frame sway shows the window titled `title` (plus the browser's
+    name) at, as RECT writes it."""
+    tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, check=True).stdout)
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if node.get("pid") and node.get("name", "").startswith(title + " - "):
+            r = node["rect"]
+            return "%d,%d,%d,%d" % (r["x"], r["y"], r["width"], r["height"])
+        stack += node.get("nodes", []) + node.get("floating_nodes", [])
+    return None
+
+
+def check_frames(q, title):
+    """RECT lines: on X11 any; on Wayland the compositor's frame, never a
+    made-up one."""
+    rects = [l for l in q.lines if l.startswith("RECT\t")]
+    check(rects or q.wait_for(lambda l: l.startswith("RECT\t"), 5), "RECT written", q)
+    rects = [l for l in q.lines if l.startswith("RECT\t")]
+    if on_wayland():
+        frame = compositor_frame(title)
+        check(frame and not frame.startswith("0,0,"), "the window floats away from the corner: %r" % frame)
+        # The window may still be settling into its place.
+        seen = "RECT\t" + frame in rects or q.wait_for("RECT\t" + frame, 3) is not None
+        rects = [l for l in q.lines if l.startswith("RECT\t")]
+        check(seen, "RECT is where the compositor shows the window (%r): %r" % (frame, sorted(set(rects))), q)
+        check(not any(l.startswith("RECT\t0,0,") for l in rects), "no made-up position: %r" % sorted(set(rects)), q)
+
+
 class Browser:
     def __init__(self, url, accessible=True):
         self.profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
@@ -75,7 +122,7 @@ class Browser:
              "--no-default-browser-check", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
              "--disable-popup-blocking", "--user-data-dir=" + self.profile,
-             "--window-position=0,0", "--window-size=1200,900", url],
+             "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + [url],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def settle(self):
@@ -193,6 +240,7 @@ def scenario_meet(args, server):
         q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
         check(q.wait_for("CAPTION\tAlice Martin\tGood", 60) is not None, "the observer sees the Meet page", q)
         check(is_enabled(), "the observer switched accessibility on", q)
+        check_frames(q, "Meet - abc-defg-hij")
         server.go.add("meet")
         check(q.wait_for("GONE", 30) is not None, "GONE after the window closed", q)
         status = q.wait(5)
@@ -214,7 +262,6 @@ def scenario_meet(args, server):
         check(ok, "lines in order; missing %r" % missing, q)
         for line in ("SAMPLE\tAlice Martin\t1", "SAMPLE\tBob Chen\t1"):
             check(line in q.lines, "%r written" % line, q)
-        check(any(line.startswith("RECT\t") for line in q.lines), "RECT written", q)
         check(all(not l.startswith("CAPTION\tAlice Martin\tGood morning Good") for l in q.lines),
               "no text read twice", q)
         check(not is_enabled(), "accessibility switched back off at the end", q)
@@ -234,6 +281,7 @@ def scenario_teams(args, server):
         check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
               "the Teams call window is found", q)
         check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
+        check_frames(q, "Weekly sync | Microsoft Teams")
         check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
         server.go.add("teams")
         check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
@@ -284,8 +332,72 @@ def scenario_list_and_dump(args, server):
             print("NOTE list took %.1f s" % (time.monotonic() - started), flush=True)
         q.wait_for(lambda l: False, 0.2)
         expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
+        if on_wayland():
+            expected += compositor_frame("Meet - abc-defg-hij") + "\t"
         check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),
               "list shows the window: %r" % q.lines)
+    finally:
+        browser.close()
+
+
+def scenario_no_compositor_frames(args, server):
+    """On Wayland, where the compositor does not tell where windows are, no
+    frame position is made up: no RECT, an empty frame in `list`; the rest
+    as usual."""
+    browser = Browser(server.url("meet.html?go=now"))
+    try:
+        browser.settle()
+        untold = {"SWAYSOCK": "", "I3SOCK": ""}
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"], untold)
+        check(q.wait_for(lambda l: l.startswith("CAPTION\t"), 60) is not None, "captions read", q)
+        passes = q.lines.count("MUTE\t0") + q.lines.count("MUTE\t1")
+        while passes < 6 and q.wait_for(lambda l: l.startswith("MUTE\t"), 5) is not None:
+            passes += 1
+        q.stop()
+        check(q.wait(5) == 0, "ended by STOP", q)
+        check(passes >= 6, "passes went on", q)
+        check(not any(l.startswith("RECT") for l in q.lines), "no RECT", q)
+
+        q = Quorvel(args.quorvel, ["x", "y", "list"], untold)
+        check(q.wait(90) == 0, "list ends with status 0")
+        q.wait_for(lambda l: False, 0.2)
+        expected = "WINDOW\t%s\t\tMeet - abc-defg-hij" % server.url("meet.html?go=now")
+        check(expected in q.lines, "list shows the window with an empty frame: %r" % q.lines)
+    finally:
+        browser.close()
+
+
+def scenario_frozen_compositor(args, server):
+    """On Wayland, a compositor frozen (SIGSTOP) while it is asked where
+    windows are: passes go on without RECT, STOP is honoured within 2 s, and
+    RECT comes back once it thaws."""
+    sway = int(subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "sway"], capture_output=True,
+                              text=True, check=True).stdout.split()[0])
+    browser = Browser(server.url("meet.html?go=now"))
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
+        check(q.wait_for(lambda l: l.startswith("RECT\t"), 60) is not None, "RECT before the freeze", q)
+        os.kill(sway, signal.SIGSTOP)
+        try:
+            time.sleep(0.5)
+            before = len(q.lines)
+            time.sleep(3)
+            during = q.lines[before:]
+            check(sum(l.startswith("MUTE\t") for l in during) >= 5, "passes go on: %r" % during, q)
+            check(sum(l.startswith("RECT\t") for l in during) <= 1, "no frame while it is frozen: %r" % during, q)
+        finally:
+            os.kill(sway, signal.SIGCONT)
+        check(q.wait_for(lambda l: l.startswith("RECT\t"), 5) is not None, "RECT again after the thaw", q)
+        os.kill(sway, signal.SIGSTOP)
+        try:
+            time.sleep(1)
+            q.stop()
+            status, took = ended_within(q, 10)
+        finally:
+            os.kill(sway, signal.SIGCONT)
+        print("  STOP 1.0 s into a compositor freeze: ended after %.2f s, status %r" % (took, status), flush=True)
+        check(status == 0 and took <= 2.0, "ended within 2 s, not %.2f s (status %r)" % (took, status), q)
     finally:
         browser.close()
 
@@ -389,6 +501,10 @@ def main():
                  ("frozen", lambda: scenario_frozen(args, server)),
                  ("off-the-bus", lambda: scenario_browser_started_without_accessibility(args, server)),
                  ("untrusted", lambda: scenario_untrusted(args))]
+    if on_wayland():
+        scenarios.append(("no-compositor-frames", lambda: scenario_no_compositor_frames(args, server)))
+        scenarios.append(("frozen-compositor", lambda: scenario_frozen_compositor(args, server)))
+    place_browser_windows()
     failed = 0
     for name, run in scenarios:
         if args.only and name != args.only:

@@ -122,7 +122,7 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
                                                                std::string_view attribute) {
   std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
   std::optional<AtspiRole> role = roleOf(accessible);
-  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_);
+  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
   std::uint64_t epoch = mirror_->epoch(accessible);
   if (*kept == MirroredAttribute::Role && isWindowRole(*role)) {
@@ -155,17 +155,15 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   }
   if (*kept == MirroredAttribute::Position || *kept == MirroredAttribute::Size) {
     // One request answers both.
-    auto rect = extentsOf(accessible);
+    FrameReading frame = placement_.frameOf(accessible, *role);
     std::optional<AttributeValue> position, size;
-    if (rect) {
-      position = AttributeValue(Point{double(rect->x), double(rect->y)});
-      size = AttributeValue(Size{double(rect->width), double(rect->height)});
-    }
+    if (frame.position) position = AttributeValue(*frame.position);
+    if (frame.size) size = AttributeValue(*frame.size);
     mirror_->store(accessible, MirroredAttribute::Position, position, epoch);
     mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
     return *kept == MirroredAttribute::Position ? position : size;
   }
-  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_);
+  std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   // A web document without content is one still being built (its
   // load-complete may have come before we listened): asked again each pass.
   const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
@@ -310,7 +308,7 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
   std::optional<AttributeValue> value;
   bool answered = ask(busName, [&] {
     value = mirroredHere ? readMirrored(accessible, attribute)
-                         : readAccessible(accessible, attribute, switch_, applicationName_);
+                         : readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   });
   if (answered && attribute == "AXDocument") noteDocument(busName, value.has_value());
   return value;

@@ -13,7 +13,9 @@
 #include "platform/linux/a11y_status.h"
 #include "platform/linux/atspi_applications.h"
 #include "platform/linux/accessibility_switch.h"
+#include "platform/linux/session_kind.h"
 #include "platform/linux/tree_mirror.h"
+#include "platform/linux/window_placement.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -101,6 +103,7 @@ class AtspiAccessibility : public Accessibility {
   std::vector<std::string> tokens_;
   AtspiEventListener* mirrorListener_ = nullptr;
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
+  WindowPlacement placement_{isWaylandSession(), isWaylandSession() ? compositorWindowsOfSession() : nullptr};
 };
 
 

@@ -221,7 +221,7 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
 
 std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
                                              AccessibilitySwitch& accessibilitySwitch,
-                                             const ApplicationName& applicationName) {
+                                             const ApplicationName& applicationName, WindowPlacement& placement) {
   std::optional<AtspiRole> role = roleOf(a);
   if (!role) return std::nullopt;
   if (attribute == "AXRole") {
@@ -271,10 +271,9 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_vie
   }
   if (attribute == "AXURL") return linkAddress(a, *role);
   if (attribute == "AXPosition" || attribute == "AXSize") {
-    auto rect = extentsOf(a);
-    if (!rect) return std::nullopt;
-    if (attribute == "AXPosition") return AttributeValue(Point{double(rect->x), double(rect->y)});
-    return AttributeValue(Size{double(rect->width), double(rect->height)});
+    FrameReading frame = placement.frameOf(a, *role);
+    if (attribute == "AXPosition") return frame.position ? std::optional(AttributeValue(*frame.position)) : std::nullopt;
+    return frame.size ? std::optional(AttributeValue(*frame.size)) : std::nullopt;
   }
   if (attribute == "AXEnhancedUserInterface") {
     if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;

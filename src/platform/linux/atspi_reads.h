@@ -10,6 +10,7 @@
 
 #include "platform/attribute_value.h"
 #include "platform/linux/accessibility_switch.h"
+#include "platform/linux/window_placement.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -21,12 +22,13 @@ using ApplicationName = std::function<std::optional<std::string>(AtspiAccessible
 /// table); no value when the read fails or the attribute does not apply.
 std::optional<AttributeValue> readAccessible(AtspiAccessible* accessible, std::string_view attribute,
                                              AccessibilitySwitch& accessibilitySwitch,
-                                             const ApplicationName& applicationName);
+                                             const ApplicationName& applicationName, WindowPlacement& placement);
 
 std::optional<AtspiRole> roleOf(AtspiAccessible* accessible);
 /// The class list and the DOM id, from one request.
 std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible);
-/// The frame in screen coordinates.
+/// The frame as the application gives it (see WindowPlacement for what
+/// its position means).
 std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible);
 
 }  // namespace quorvel::platform::linuxdesktop
