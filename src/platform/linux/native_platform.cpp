@@ -23,13 +23,15 @@ class LinuxPlatform : public PlatformInstance {
       : desktop_(linuxdesktop::createDesktopAccessibility(
             runLoop_, [this](const std::string& hint) { say(hint); }, mirror)),
         audio_(std::move(asoundRoot)),
-        windows_(linuxdesktop::createWindowSystem(
-            runLoop_, [this](const std::string& message) { say(message); },
-            // A lost X server ends the run the orderly way, as a termination signal does.
-            [this] {
-              say("lost the connection to the X server; ending");
-              process_.terminate();
-            })),
+        windows_(linuxdesktop::withWayland(
+            linuxdesktop::createWindowSystem(
+                runLoop_, [this](const std::string& message) { say(message); },
+                // A lost X server ends the run the orderly way, as a termination signal does.
+                [this] {
+                  say("lost the connection to the X server; ending");
+                  process_.terminate();
+                }),
+            runLoop_, [this](const std::string& message) { say(message); }, [this] { process_.terminate(); })),
         workspace_(desktop_->applications(), audio_, *windows_),
         platform_{desktop_->accessibility(), workspace_, audio_,   windows_->keyboard(), windows_->keyboardLayout(),
                   windows_->clipboard(),     process_,   runLoop_, streams_,             "linux"} {

@@ -34,4 +34,12 @@ class WindowSystem {
 std::unique_ptr<WindowSystem> createWindowSystem(RunLoop& loop, std::function<void(const std::string&)> say,
                                                  std::function<void()> lost);
 
+/// In a Wayland session, `windows` with what the compositor offers in place
+/// of its own parts (the clipboard, through data control, where the
+/// compositor has it); `windows` itself elsewhere, or when the build has no
+/// Wayland part. The compositor is reached on first use. `lost` is called
+/// once when it goes away.
+std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
+                                          std::function<void(const std::string&)> say, std::function<void()> lost);
+
 }  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""`quorvel --scribe` in a Wayland session (headless sway): the clipboard
+through the compositor's data control, checked with wl-paste; a frozen and a
+killed compositor.
+
+    tests/desktop/wayland-session python3 tests/desktop/wayland_scribe_e2e.py --quorvel build/quorvel
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scribe_e2e import Failure, Scribe as X11Scribe, Lines  # noqa: E402
+
+import json  # noqa: E402
+
+
+class Scribe(X11Scribe):
+    """The helper as a host starts it; on Wayland it cannot watch keys yet, so
+    it asks for the permission instead of being ready."""
+
+    def __init__(self, binary):
+        env = dict(os.environ, QUORVEL_PLATFORM="native")
+        self.process = subprocess.Popen([binary, "--scribe"], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.events = Lines(self.process.stdout, json.loads)
+        self.stderr = Lines(self.process.stderr)
+        self.events.wait(lambda e: e.get("event") in ("ready", "permission_missing"), 20, "ready or permission_missing")
+
+
+def paste(mime=None):
+    args = ["wl-paste", "--no-newline"] + (["--type", mime] if mime else [])
+    return subprocess.run(args, capture_output=True, timeout=10).stdout
+
+
+def types():
+    return subprocess.run(["wl-paste", "--list-types"], capture_output=True, text=True, timeout=10).stdout.split("\n")
+
+
+def sway_pid():
+    return int(subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "sway"], capture_output=True, text=True,
+                              check=True).stdout.split()[0])
+
+
+def set_clipboard(scribe, text):
+    scribe.send(cmd="set_clipboard", text=text)
+    reply = scribe.reply("clipboard_set")
+    if reply.get("event") != "clipboard_set":
+        raise Failure("set_clipboard: %r" % reply)
+
+
+def scenario_clipboard(args):
+    """Text under every text type, the secret hint, Latin-1 for STRING; taken
+    by another client and set again; a megabyte read whole."""
+    scribe = Scribe(args.quorvel)
+    try:
+        text = "héllo → 世界\tand a tab"
+        set_clipboard(scribe, text)
+        offered = types()
+        for needed in ("text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING",
+                       "x-kde-passwordManagerHint"):
+            if needed not in offered:
+                raise Failure("type %s missing from %r" % (needed, offered))
+        for mime in ("text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"):
+            got = paste(mime).decode()
+            if got != text:
+                raise Failure("%s gives %r" % (mime, got))
+        if paste("STRING") != "héllo ? ??\tand a tab".encode("latin-1"):
+            raise Failure("STRING gives %r" % paste("STRING"))
+        if paste("x-kde-passwordManagerHint") != b"secret":
+            raise Failure("the password manager hint: %r" % paste("x-kde-passwordManagerHint"))
+
+        subprocess.run(["wl-copy", "someone else"], check=True, timeout=10)
+        time.sleep(0.3)
+        if paste() != b"someone else":
+            raise Failure("another client's clipboard: %r" % paste())
+        set_clipboard(scribe, "mine again")
+        if paste() != b"mine again":
+            raise Failure("set again after another client took it: %r" % paste())
+
+        big = ("0123456789abcdef" * 65536)[:1000000]
+        set_clipboard(scribe, big)
+        got = paste("text/plain;charset=utf-8")
+        if got.decode() != big:
+            raise Failure("a megabyte came as %d bytes" % len(got))
+        if scribe.process.poll() is not None:
+            raise Failure("the helper ended")
+    finally:
+        scribe.close()
+
+
+def scenario_frozen_compositor(args):
+    """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
+    honoured within 2 s."""
+    scribe = Scribe(args.quorvel)
+    sway = sway_pid()
+    try:
+        set_clipboard(scribe, "before the freeze")
+        os.kill(sway, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            scribe.send(cmd="set_clipboard", text="during the freeze")
+            reply = scribe.reply("clipboard_set", timeout=5)
+            took = time.monotonic() - started
+            if took > 2.0:
+                raise Failure("set_clipboard answered after %.2f s: %r" % (took, reply))
+            scribe.process.stdin.close()
+            started = time.monotonic()
+            try:
+                status = scribe.process.wait(5)
+            except subprocess.TimeoutExpired:
+                status = None
+            took = time.monotonic() - started
+            print("  end of input in a compositor freeze: ended after %.2f s, status %r" % (took, status), flush=True)
+            if status is None or took > 2.0:
+                raise Failure("not ended within 2 s (status %r, %.2f s)" % (status, took))
+        finally:
+            os.kill(sway, signal.SIGCONT)
+    finally:
+        scribe.close()
+
+
+def scenario_compositor_gone(args):
+    """The compositor dies under the helper: it says why and ends with status 0.
+    Ends the session's compositor, so it runs last."""
+    scribe = Scribe(args.quorvel)
+    try:
+        set_clipboard(scribe, "one")
+        os.kill(sway_pid(), signal.SIGKILL)
+        try:
+            status = scribe.process.wait(5)
+        except subprocess.TimeoutExpired:
+            raise Failure("the helper did not end after the compositor died")
+        scribe.stderr.wait(lambda l: "lost the connection to the Wayland compositor" in l, 2, "why it ended")
+        if status != 0:
+            raise Failure("status %r" % status)
+    finally:
+        scribe.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quorvel", required=True)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    if not os.environ.get("WAYLAND_DISPLAY"):
+        print("run inside tests/desktop/wayland-session")
+        return 2
+    scenarios = [("clipboard", scenario_clipboard), ("frozen-compositor", scenario_frozen_compositor),
+                 ("compositor-gone", scenario_compositor_gone)]
+    failed = 0
+    for name, run in scenarios:
+        if args.only and name != args.only:
+            continue
+        started = time.monotonic()
+        try:
+            run(args)
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure), flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
