@@ -93,6 +93,24 @@ def scenario_clipboard(args):
         scribe.close()
 
 
+def scenario_keys_unreadable(args):
+    """No keyboard device this user may read (the machine has none):
+    permission_missing, and one stderr line that says what is missing and
+    how to grant it; commands are still answered."""
+    scribe = Scribe(args.quorvel)
+    try:
+        first = scribe.events.all[0]
+        if first != {"event": "permission_missing", "permission": "accessibility"}:
+            raise Failure("first event %r" % first)
+        line = scribe.stderr.wait(lambda l: "Wayland" in l, 5, "the explanation on stderr")
+        for needed in ("/dev/input", '"input" group', "log in again"):
+            if needed not in line:
+                raise Failure("%r not in %r" % (needed, line))
+        set_clipboard(scribe, "still answering")
+    finally:
+        scribe.close()
+
+
 def scenario_frozen_compositor(args):
     """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
     honoured within 2 s."""
@@ -150,7 +168,8 @@ def main():
     if not os.environ.get("WAYLAND_DISPLAY"):
         print("run inside tests/desktop/wayland-session")
         return 2
-    scenarios = [("clipboard", scenario_clipboard), ("frozen-compositor", scenario_frozen_compositor),
+    scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
+                 ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = 0
     for name, run in scenarios:
