@@ -23,8 +23,8 @@ class Scribe(X11Scribe):
     """The helper as a host starts it; on Wayland it cannot watch keys yet, so
     it asks for the permission instead of being ready."""
 
-    def __init__(self, binary):
-        env = dict(os.environ, QUORVEL_PLATFORM="native")
+    def __init__(self, binary, extra_env=None):
+        env = dict(os.environ, QUORVEL_PLATFORM="native", **(extra_env or {}))
         self.process = subprocess.Popen([binary, "--scribe"], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.events = Lines(self.process.stdout, json.loads)
@@ -111,6 +111,59 @@ def scenario_keys_unreadable(args):
         scribe.close()
 
 
+class TextField:
+    """The GTK text field of the X11 tests, as a Wayland client."""
+
+    def __init__(self, title="Quorvel Text Field", env=None):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "text_field_app.py")
+        self.process = subprocess.Popen(["/usr/bin/python3", fixture, title],
+                                        env=dict(os.environ, GDK_BACKEND="wayland", **(env or {})),
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.out = Lines(self.process.stdout)
+        self.out.wait(lambda l: l == "ready", 30, "the text field is shown")
+
+    def wait_text(self, text, timeout=5):
+        self.out.wait(lambda l: l == "text " + json.dumps(text), timeout, "the field holds %r" % text)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait(5)
+
+
+def scenario_paste(args):
+    """snapshot names the application in front and its text field (over
+    AT-SPI); paste_chord types Control+V through the virtual keyboard (GTK
+    pastes), then Return when asked to submit; with another layout, the key
+    that types "v" there."""
+    for layout, submit in (("us", False), ("dvorak", True)):
+        # The seat's keyboard in this session is the idle test keyboard with
+        # a private keymap, so the helper types with XKB's defaults.
+        field = TextField()
+        scribe = Scribe(args.quorvel, {"XKB_DEFAULT_LAYOUT": layout})
+        try:
+            scribe.send(cmd="snapshot", id=7)
+            snap = scribe.reply("snapshot")
+            if snap != {"event": "snapshot", "id": 7, "app": "quorvel-text-field", "text_field": True}:
+                raise Failure("snapshot: %r" % snap)
+            text = "dictated on Wayland (%s)" % layout
+            set_clipboard(scribe, text)
+            scribe.send(cmd="paste_chord", submit=submit)
+            reply = scribe.reply("chord_sent")
+            if reply != {"event": "chord_sent"}:
+                raise Failure("paste_chord: %r" % reply)
+            field.wait_text(text)
+            field.out.wait(lambda l: l == "release Control_L", 5, "Control let go")
+            if submit:
+                field.out.wait(lambda l: l == "press Return", 5, "Return after the paste")
+            order = [l for l in field.out.all if l.startswith(("press", "release"))]
+            expected = ["press Control_L", "press v", "release v", "release Control_L"]
+            if order[:4] != expected:
+                raise Failure("keys as the field saw them: %r" % order)
+        finally:
+            scribe.close()
+            field.close()
+
+
 def scenario_frozen_compositor(args):
     """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
     honoured within 2 s."""
@@ -169,6 +222,7 @@ def main():
         print("run inside tests/desktop/wayland-session")
         return 2
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
+                 ("paste", scenario_paste),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = 0

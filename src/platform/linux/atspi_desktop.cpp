@@ -1,6 +1,7 @@
 // The accessibility part of the Linux backend on AT-SPI2.
 
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_active_window.h"
 #include "platform/linux/atspi_workspace.h"
 #include "platform/linux/desktop_accessibility.h"
 #include "platform/linux/main_thread_accessibility.h"
@@ -17,6 +18,10 @@ class AtspiDesktop : public DesktopAccessibility {
   Workspace& applications() override { return applications_; }
   void setFrontmostPid(std::function<std::optional<Pid>()> frontmostPid) override {
     atspi_.setFrontmostPid(std::move(frontmostPid));
+  }
+  std::optional<Pid> activeWindowPid() override {
+    if (!atspi_.ready()) return std::nullopt;
+    return activeWindowProcess(atspi_.applications());
   }
 
  private:

@@ -23,6 +23,9 @@ class DesktopAccessibility {
   virtual Workspace& applications() = 0;
   /// Where the session-wide focus lives: the process of the active window.
   virtual void setFrontmostPid(std::function<std::optional<Pid>()> frontmostPid) = 0;
+  /// The process whose window the toolkits mark active, for window systems
+  /// that do not tell (Wayland).
+  virtual std::optional<Pid> activeWindowPid() = 0;
 };
 
 /// `say` takes lines for people; `mirror`: serve watched applications from a

@@ -9,6 +9,7 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/posix_process.h"
 #include "platform/linux/pulse_audio.h"
+#include "platform/linux/session_kind.h"
 #include "platform/linux/window_system.h"
 #include "platform/platform_factory.h"
 
@@ -31,10 +32,13 @@ class LinuxPlatform : public PlatformInstance {
                   say("lost the connection to the X server; ending");
                   process_.terminate();
                 }),
-            runLoop_, [this](const std::string& message) { say(message); }, [this] { process_.terminate(); })),
+            runLoop_, [this](const std::string& message) { say(message); }, [this] { process_.terminate(); },
+            [this] { return desktop_->activeWindowPid(); })),
         workspace_(desktop_->applications(), audio_, *windows_),
         platform_{desktop_->accessibility(), workspace_, audio_,   windows_->keyboard(), windows_->keyboardLayout(),
-                  windows_->clipboard(),     process_,   runLoop_, streams_,             "linux"} {
+                  windows_->clipboard(),     process_,   runLoop_, streams_,
+                  // Hosts learn that keys are seen but cannot be removed.
+                  linuxdesktop::isWaylandSession() ? "linux-wayland" : "linux"} {
     desktop_->setFrontmostPid([this] { return windows_->activePid(); });
   }
 

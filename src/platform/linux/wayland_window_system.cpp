@@ -7,6 +7,7 @@
 #include "platform/linux/session_kind.h"
 #include "platform/linux/wayland_clipboard.h"
 #include "platform/linux/wayland_connection.h"
+#include "platform/linux/wayland_keys.h"
 #include "platform/linux/window_system.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -15,12 +16,45 @@ namespace {
 // How long the compositor may take to answer when first reached.
 constexpr std::chrono::milliseconds connectTimeout{1000};
 
-/// The clipboard through data control once the compositor has been reached
-/// and offers it; else the other window system's.
+/// The compositor, reached on first use, and what it offers.
+class CompositorLink {
+ public:
+  CompositorLink(RunLoop& loop, std::function<void()> lost) : loop_(loop), lost_(std::move(lost)) {}
+
+  WaylandClipboard* clipboard() {
+    reach();
+    return clipboard_.get();
+  }
+  WaylandKeys* keys() {
+    reach();
+    return keys_.get();
+  }
+
+ private:
+  void reach() {
+    if (tried_) return;
+    tried_ = true;
+    connection_ = WaylandConnection::open(connectTimeout);
+    if (!connection_) return;
+    connection_->onLost(lost_);
+    clipboard_ = WaylandClipboard::create(*connection_, loop_);
+    keys_ = WaylandKeys::create(*connection_, loop_);
+  }
+
+  RunLoop& loop_;
+  std::function<void()> lost_;
+  bool tried_ = false;
+  std::unique_ptr<WaylandConnection> connection_;
+  // Destroyed before their connection.
+  std::unique_ptr<WaylandClipboard> clipboard_;
+  std::unique_ptr<WaylandKeys> keys_;
+};
+
+/// The clipboard through data control where the compositor has it; else the
+/// other window system's.
 class CompositorClipboard : public Clipboard {
  public:
-  CompositorClipboard(Clipboard& fallback, RunLoop& loop, std::function<void()> lost)
-      : fallback_(fallback), loop_(loop), lost_(std::move(lost)) {}
+  CompositorClipboard(Clipboard& fallback, CompositorLink& link) : fallback_(fallback), link_(link) {}
 
   void prepareForNewContents(bool currentHostOnly) override { current().prepareForNewContents(currentHostOnly); }
   bool setString(std::string_view text) override { return current().setString(text); }
@@ -28,33 +62,44 @@ class CompositorClipboard : public Clipboard {
 
  private:
   Clipboard& current() {
-    if (!tried_) {
-      tried_ = true;
-      connection_ = WaylandConnection::open(connectTimeout);
-      if (connection_) {
-        connection_->onLost(lost_);
-        clipboard_ = WaylandClipboard::create(*connection_, loop_);
-      }
-    }
-    if (clipboard_) return *clipboard_;
+    if (WaylandClipboard* clipboard = link_.clipboard()) return *clipboard;
     return fallback_;
   }
 
   Clipboard& fallback_;
-  RunLoop& loop_;
-  std::function<void()> lost_;
-  bool tried_ = false;
-  std::unique_ptr<WaylandConnection> connection_;
-  std::unique_ptr<WaylandClipboard> clipboard_;  // destroyed before its connection
+  CompositorLink& link_;
+};
+
+/// The layout the compositor's keyboard has, where it offers a virtual
+/// keyboard to type with; else the other window system's.
+class CompositorLayout : public KeyboardLayout {
+ public:
+  CompositorLayout(KeyboardLayout& fallback, CompositorLink& link) : fallback_(fallback), link_(link) {}
+
+  bool hasUnicodeLayout() override { return current().hasUnicodeLayout(); }
+  std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override {
+    return current().translateWithCommand(keycode);
+  }
+  std::int64_t pasteModifierKeycode() override { return current().pasteModifierKeycode(); }
+  std::uint64_t pasteModifierFlag() override { return current().pasteModifierFlag(); }
+
+ private:
+  KeyboardLayout& current() {
+    if (WaylandKeys* keys = link_.keys()) return *keys;
+    return fallback_;
+  }
+
+  KeyboardLayout& fallback_;
+  CompositorLink& link_;
 };
 
 /// Keys from the kernel's input devices where this user may read them: no
-/// Wayland protocol lets a client watch every key. Posting stays with the
-/// other window system for now.
+/// Wayland protocol lets a client watch every key. Keys are posted through
+/// the compositor's virtual keyboard where it has one.
 class DeviceKeyboard : public Keyboard {
  public:
-  DeviceKeyboard(Keyboard& other, std::function<void(const std::string&)> say)
-      : other_(other), say_(std::move(say)), devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
+  DeviceKeyboard(Keyboard& other, CompositorLink& link, std::function<void(const std::string&)> say)
+      : other_(other), link_(link), say_(std::move(say)), devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
 
   std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override {
     if (auto tap = devices_.createKeyboardTap(std::move(callback))) return tap;
@@ -77,10 +122,14 @@ class DeviceKeyboard : public Keyboard {
   std::uint64_t hardwareFlags() override {
     return devices_.readable() ? devices_.hardwareFlags() : other_.hardwareFlags();
   }
-  std::unique_ptr<KeyEventSource> createEventSource() override { return other_.createEventSource(); }
+  std::unique_ptr<KeyEventSource> createEventSource() override {
+    if (WaylandKeys* keys = link_.keys()) return keys->createEventSource();
+    return other_.createEventSource();
+  }
 
  private:
   Keyboard& other_;
+  CompositorLink& link_;
   std::function<void(const std::string&)> say_;
   int denied_ = 0;
   EvdevKeyboard devices_;
@@ -90,33 +139,45 @@ class DeviceKeyboard : public Keyboard {
 class WaylandWindowSystem : public WindowSystem {
  public:
   WaylandWindowSystem(std::unique_ptr<WindowSystem> other, RunLoop& loop,
-                      std::function<void(const std::string&)> say, std::function<void()> lost)
+                      std::function<void(const std::string&)> say, std::function<void()> lost,
+                      std::function<std::optional<Pid>()> activeFromToolkits)
       : other_(std::move(other)),
-        keyboard_(other_->keyboard(), std::move(say)),
-        clipboard_(other_->clipboard(), loop, std::move(lost)) {}
+        activeFromToolkits_(std::move(activeFromToolkits)),
+        link_(loop, std::move(lost)),
+        keyboard_(other_->keyboard(), link_, std::move(say)),
+        layout_(other_->keyboardLayout(), link_),
+        clipboard_(other_->clipboard(), link_) {}
 
   Keyboard& keyboard() override { return keyboard_; }
-  KeyboardLayout& keyboardLayout() override { return other_->keyboardLayout(); }
+  KeyboardLayout& keyboardLayout() override { return layout_; }
   Clipboard& clipboard() override { return clipboard_; }
-  std::optional<Pid> activePid() override { return other_->activePid(); }
+  std::optional<Pid> activePid() override {
+    // An Xwayland window in front is known to X; a Wayland one to its toolkit.
+    if (auto pid = other_->activePid()) return pid;
+    return activeFromToolkits_();
+  }
   bool activate(Pid pid) override { return other_->activate(pid); }
   std::string missing() override { return other_->missing(); }
 
  private:
   std::unique_ptr<WindowSystem> other_;
+  std::function<std::optional<Pid>()> activeFromToolkits_;
+  CompositorLink link_;
   DeviceKeyboard keyboard_;
+  CompositorLayout layout_;
   CompositorClipboard clipboard_;
 };
 
 }  // namespace
 
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
-                                          std::function<void(const std::string&)> say, std::function<void()> lost) {
+                                          std::function<void(const std::string&)> say, std::function<void()> lost,
+                                          std::function<std::optional<Pid>()> activeFromToolkits) {
   if (!isWaylandSession()) return windows;
   return std::make_unique<WaylandWindowSystem>(std::move(windows), loop, say, [say, lost] {
     say("lost the connection to the Wayland compositor; ending");
     lost();
-  });
+  }, std::move(activeFromToolkits));
 }
 
 }  // namespace quorvel::platform::linuxdesktop

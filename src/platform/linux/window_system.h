@@ -39,7 +39,11 @@ std::unique_ptr<WindowSystem> createWindowSystem(RunLoop& loop, std::function<vo
 /// compositor has it); `windows` itself elsewhere, or when the build has no
 /// Wayland part. The compositor is reached on first use. `lost` is called
 /// once when it goes away.
+/// `activeFromToolkits` names the process whose window the toolkits mark
+/// active (through accessibility): a Wayland client is not told which
+/// window is in front.
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
-                                          std::function<void(const std::string&)> say, std::function<void()> lost);
+                                          std::function<void(const std::string&)> say, std::function<void()> lost,
+                                          std::function<std::optional<Pid>()> activeFromToolkits);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -36,6 +36,13 @@ constexpr std::pair<std::int64_t, ModifierBits> modifiers[] = {
 
 }  // namespace
 
+std::optional<std::string_view> xkbNameForKeycode(std::int64_t keycode) {
+  for (const auto& [name, code] : keysByName) {
+    if (code == keycode) return name;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> keycodeForXkbName(std::string_view name) {
   for (const auto& [known, code] : keysByName) {
     if (known == name) return code;

@@ -10,6 +10,10 @@ namespace quorvel::platform::linuxdesktop {
 /// its position ("AE01", "LCTL"): the same key whatever the layout types.
 std::optional<std::int64_t> keycodeForXkbName(std::string_view name);
 
+/// The XKB name of the position of a key the logic names, the first of its
+/// aliases.
+std::optional<std::string_view> xkbNameForKeycode(std::int64_t keycode);
+
 /// Keys with no such name still count as keys: a code of their own, above
 /// every named one.
 inline constexpr std::int64_t unnamedKeyBase = 0x1000;

@@ -45,6 +45,7 @@ class NoDesktopAccessibility : public DesktopAccessibility {
   Accessibility& accessibility() override { return accessibility_; }
   Workspace& applications() override { return applications_; }
   void setFrontmostPid(std::function<std::optional<Pid>()>) override {}
+  std::optional<Pid> activeWindowPid() override { return std::nullopt; }
 
  private:
   NoAccessibility accessibility_;
