@@ -41,6 +41,17 @@ def types():
     return subprocess.run(["wl-paste", "--list-types"], capture_output=True, text=True, timeout=10).stdout.split("\n")
 
 
+def focused_title():
+    tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, check=True).stdout)
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if node.get("focused") and node.get("pid"):
+            return node.get("name")
+        stack += node.get("nodes", []) + node.get("floating_nodes", [])
+    return None
+
+
 def sway_pid():
     return int(subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "sway"], capture_output=True, text=True,
                               check=True).stdout.split()[0])
@@ -164,6 +175,37 @@ def scenario_paste(args):
             field.close()
 
 
+def scenario_target_brought_back(args):
+    """Another window came to the front after the snapshot: paste_chord
+    brings the target back (the compositor's toplevel list) and pastes there,
+    not into the other window."""
+    target = TextField("Dictation target")
+    scribe = Scribe(args.quorvel)
+    other = None
+    try:
+        scribe.send(cmd="snapshot", id=1)
+        if scribe.reply("snapshot").get("text_field") is not True:
+            raise Failure("the target's field is not seen")
+        other = TextField("Another window")  # sway puts a new window in front
+        if focused_title() != "Another window":
+            raise Failure("the other window is not in front: %r" % focused_title())
+        set_clipboard(scribe, "back in front")
+        scribe.send(cmd="paste_chord", submit=False)
+        reply = scribe.reply("chord_sent")
+        if reply != {"event": "chord_sent"}:
+            raise Failure("paste_chord: %r" % reply)
+        target.wait_text("back in front")
+        if focused_title() != "Dictation target":
+            raise Failure("the target is not in front after the paste: %r" % focused_title())
+        if any(l.startswith("text ") for l in other.out.all):
+            raise Failure("the other window got %r" % other.out.all)
+    finally:
+        scribe.close()
+        target.close()
+        if other:
+            other.close()
+
+
 def scenario_frozen_compositor(args):
     """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
     honoured within 2 s."""
@@ -222,7 +264,7 @@ def main():
         print("run inside tests/desktop/wayland-session")
         return 2
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
-                 ("paste", scenario_paste),
+                 ("paste", scenario_paste), ("target-brought-back", scenario_target_brought_back),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = 0

@@ -31,4 +31,25 @@ std::optional<Pid> activeWindowProcess(const std::vector<DesktopApplications::En
   return std::nullopt;
 }
 
+std::vector<std::string> windowTitles(AtspiAccessible* application) {
+  std::vector<std::string> titles;
+  ErrorSink sink;
+  gint count = atspi_accessible_get_child_count(application, sink.out());
+  if (sink.failed()) return titles;
+  for (gint i = 0; i < count && i < maxWindows; ++i) {
+    ErrorSink childSink;
+    GObjectOwned<AtspiAccessible> window(atspi_accessible_get_child_at_index(application, i, childSink.out()));
+    if (!window) continue;
+    ErrorSink nameSink;
+    GMemoryOwned<gchar> name(atspi_accessible_get_name(window.get(), nameSink.out()));
+    if (!name || !*name.get()) continue;
+    if (isActive(window.get())) {
+      titles.insert(titles.begin(), name.get());
+    } else {
+      titles.emplace_back(name.get());
+    }
+  }
+  return titles;
+}
+
 }  // namespace quorvel::platform::linuxdesktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/atspi_applications.h"
@@ -13,5 +14,8 @@ namespace quorvel::platform::linuxdesktop {
 /// toolkit learns it from the compositor. None when no listed application
 /// marks one (or the applications are not on the accessibility bus).
 std::optional<Pid> activeWindowProcess(const std::vector<DesktopApplications::Entry>& applications);
+
+/// The titles of an application's top-level windows, the active one first.
+std::vector<std::string> windowTitles(AtspiAccessible* application);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -4,6 +4,7 @@
 #include "platform/linux/atspi_active_window.h"
 #include "platform/linux/atspi_workspace.h"
 #include "platform/linux/desktop_accessibility.h"
+#include "platform/linux/glib_owned.h"
 #include "platform/linux/main_thread_accessibility.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -22,6 +23,11 @@ class AtspiDesktop : public DesktopAccessibility {
   std::optional<Pid> activeWindowPid() override {
     if (!atspi_.ready()) return std::nullopt;
     return activeWindowProcess(atspi_.applications());
+  }
+  std::vector<std::string> windowTitles(Pid pid) override {
+    if (!atspi_.ready()) return {};
+    GObjectOwned<AtspiAccessible> application(atspi_.findApplication(pid));
+    return application ? linuxdesktop::windowTitles(application.get()) : std::vector<std::string>{};
   }
 
  private:

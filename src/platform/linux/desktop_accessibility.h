@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/accessibility.h"
 #include "platform/pid.h"
@@ -26,6 +27,8 @@ class DesktopAccessibility {
   /// The process whose window the toolkits mark active, for window systems
   /// that do not tell (Wayland).
   virtual std::optional<Pid> activeWindowPid() = 0;
+  /// The titles of a process's top-level windows, the active one first.
+  virtual std::vector<std::string> windowTitles(Pid pid) = 0;
 };
 
 /// `say` takes lines for people; `mirror`: serve watched applications from a

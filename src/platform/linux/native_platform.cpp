@@ -33,7 +33,8 @@ class LinuxPlatform : public PlatformInstance {
                   process_.terminate();
                 }),
             runLoop_, [this](const std::string& message) { say(message); }, [this] { process_.terminate(); },
-            [this] { return desktop_->activeWindowPid(); })),
+            linuxdesktop::ToolkitWindows{[this] { return desktop_->activeWindowPid(); },
+                                         [this](Pid pid) { return desktop_->windowTitles(pid); }})),
         workspace_(desktop_->applications(), audio_, *windows_),
         platform_{desktop_->accessibility(), workspace_, audio_,   windows_->keyboard(), windows_->keyboardLayout(),
                   windows_->clipboard(),     process_,   runLoop_, streams_,

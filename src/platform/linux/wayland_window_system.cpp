@@ -8,6 +8,7 @@
 #include "platform/linux/wayland_clipboard.h"
 #include "platform/linux/wayland_connection.h"
 #include "platform/linux/wayland_keys.h"
+#include "platform/linux/wayland_toplevels.h"
 #include "platform/linux/window_system.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -29,6 +30,10 @@ class CompositorLink {
     reach();
     return keys_.get();
   }
+  WaylandToplevels* toplevels() {
+    reach();
+    return toplevels_.get();
+  }
 
  private:
   void reach() {
@@ -39,6 +44,7 @@ class CompositorLink {
     connection_->onLost(lost_);
     clipboard_ = WaylandClipboard::create(*connection_, loop_);
     keys_ = WaylandKeys::create(*connection_, loop_);
+    toplevels_ = WaylandToplevels::create(*connection_);
   }
 
   RunLoop& loop_;
@@ -48,6 +54,7 @@ class CompositorLink {
   // Destroyed before their connection.
   std::unique_ptr<WaylandClipboard> clipboard_;
   std::unique_ptr<WaylandKeys> keys_;
+  std::unique_ptr<WaylandToplevels> toplevels_;
 };
 
 /// The clipboard through data control where the compositor has it; else the
@@ -140,9 +147,9 @@ class WaylandWindowSystem : public WindowSystem {
  public:
   WaylandWindowSystem(std::unique_ptr<WindowSystem> other, RunLoop& loop,
                       std::function<void(const std::string&)> say, std::function<void()> lost,
-                      std::function<std::optional<Pid>()> activeFromToolkits)
+                      ToolkitWindows toolkits)
       : other_(std::move(other)),
-        activeFromToolkits_(std::move(activeFromToolkits)),
+        toolkits_(std::move(toolkits)),
         link_(loop, std::move(lost)),
         keyboard_(other_->keyboard(), link_, std::move(say)),
         layout_(other_->keyboardLayout(), link_),
@@ -154,14 +161,18 @@ class WaylandWindowSystem : public WindowSystem {
   std::optional<Pid> activePid() override {
     // An Xwayland window in front is known to X; a Wayland one to its toolkit.
     if (auto pid = other_->activePid()) return pid;
-    return activeFromToolkits_();
+    return toolkits_.activePid();
   }
-  bool activate(Pid pid) override { return other_->activate(pid); }
+  bool activate(Pid pid) override {
+    if (other_->activate(pid)) return true;
+    WaylandToplevels* toplevels = link_.toplevels();
+    return toplevels && toplevels->activate(toolkits_.titles(pid));
+  }
   std::string missing() override { return other_->missing(); }
 
  private:
   std::unique_ptr<WindowSystem> other_;
-  std::function<std::optional<Pid>()> activeFromToolkits_;
+  ToolkitWindows toolkits_;
   CompositorLink link_;
   DeviceKeyboard keyboard_;
   CompositorLayout layout_;
@@ -172,12 +183,12 @@ class WaylandWindowSystem : public WindowSystem {
 
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
                                           std::function<void(const std::string&)> say, std::function<void()> lost,
-                                          std::function<std::optional<Pid>()> activeFromToolkits) {
+                                          ToolkitWindows toolkits) {
   if (!isWaylandSession()) return windows;
   return std::make_unique<WaylandWindowSystem>(std::move(windows), loop, say, [say, lost] {
     say("lost the connection to the Wayland compositor; ending");
     lost();
-  }, std::move(activeFromToolkits));
+  }, std::move(toolkits));
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
@@ -39,11 +40,16 @@ std::unique_ptr<WindowSystem> createWindowSystem(RunLoop& loop, std::function<vo
 /// compositor has it); `windows` itself elsewhere, or when the build has no
 /// Wayland part. The compositor is reached on first use. `lost` is called
 /// once when it goes away.
-/// `activeFromToolkits` names the process whose window the toolkits mark
-/// active (through accessibility): a Wayland client is not told which
-/// window is in front.
+/// What the toolkits tell through accessibility: a Wayland client is not
+/// told which window is in front, nor which process a listed window belongs to.
+struct ToolkitWindows {
+  /// The process whose window is marked active.
+  std::function<std::optional<Pid>()> activePid;
+  /// The titles of a process's windows, the active one first.
+  std::function<std::vector<std::string>(Pid)> titles;
+};
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
                                           std::function<void(const std::string&)> say, std::function<void()> lost,
-                                          std::function<std::optional<Pid>()> activeFromToolkits);
+                                          ToolkitWindows toolkits);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -46,6 +46,7 @@ class NoDesktopAccessibility : public DesktopAccessibility {
   Workspace& applications() override { return applications_; }
   void setFrontmostPid(std::function<std::optional<Pid>()>) override {}
   std::optional<Pid> activeWindowPid() override { return std::nullopt; }
+  std::vector<std::string> windowTitles(Pid) override { return {}; }
 
  private:
   NoAccessibility accessibility_;
