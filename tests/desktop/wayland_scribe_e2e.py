@@ -206,6 +206,68 @@ def scenario_target_brought_back(args):
             other.close()
 
 
+class FakePortal:
+    def __init__(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "fake_portal.py")
+        self.process = subprocess.Popen(["/usr/bin/python3", fixture], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.out = Lines(self.process.stdout, json.loads)
+        self.out.wait(lambda e: e.get("ready"), 10, "the portal is on the bus")
+
+    def tell(self, word):
+        self.process.stdin.write((word + "\n").encode())
+        self.process.stdin.flush()
+        self.out.wait(lambda e: e.get("sent") == word, 5, "the portal did " + word)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait(5)
+
+
+def scenario_portal_trigger(args):
+    """Where the desktop portal offers global shortcuts: `ready`, the trigger
+    bound as a shortcut (a new session for a new trigger), its presses and
+    releases reported; a signal from anyone but the portal is ignored; a
+    declined binding is said on stderr."""
+    portal = FakePortal()
+    scribe = None
+    try:
+        scribe = Scribe(args.quorvel)
+        if scribe.events.all[0] != {"event": "ready", "platform": "linux-wayland",
+                                    "version": scribe.events.all[0].get("version")}:
+            raise Failure("first event %r" % scribe.events.all[0])
+        scribe.send(cmd="set_trigger", key="F8")
+        bound = portal.out.wait(lambda e: "bind" in e, 5, "the trigger bound")
+        if bound["bind"] != ["trigger", "F8"]:
+            raise Failure("bound %r" % bound)
+        session = bound["session"]
+        for word, down in (("press", True), ("release", False)):
+            portal.tell(word)
+            scribe.events.wait(lambda e: e == {"event": "key", "key": "F8", "down": down}, 5,
+                               "the trigger %s" % word)
+        # Another client sends the portal's signal for our session: not a key.
+        subprocess.run(["gdbus", "emit", "--session", "--object-path", "/org/freedesktop/portal/desktop",
+                        "--signal", "org.freedesktop.portal.GlobalShortcuts.Activated",
+                        "objectpath '%s'" % session, "'trigger'", "uint64 0", "@a{sv} {}"], check=True,
+                       capture_output=True)
+        time.sleep(0.5)
+        spoofed = [e for e in scribe.events.all if e.get("event") == "key"]
+        if len(spoofed) != 2:
+            raise Failure("a signal from another client counted: %r" % spoofed)
+
+        scribe.send(cmd="set_trigger", key="F9")
+        portal.out.wait(lambda e: e.get("closed") == session, 5, "the old session closed")
+        bound = portal.out.wait(lambda e: "bind" in e, 5, "the new trigger bound")
+        if bound["bind"] != ["trigger", "F9"] or bound["session"] == session:
+            raise Failure("rebound %r" % bound)
+        portal.tell("decline")
+        scribe.send(cmd="set_trigger", key="F10")
+        scribe.stderr.wait(lambda l: "declined" in l, 5, "the refusal said on stderr")
+    finally:
+        if scribe:
+            scribe.close()
+        portal.close()
+
+
 def scenario_frozen_compositor(args):
     """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
     honoured within 2 s."""
@@ -265,6 +327,7 @@ def main():
         return 2
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
                  ("paste", scenario_paste), ("target-brought-back", scenario_target_brought_back),
+                 ("portal-trigger", scenario_portal_trigger),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = 0

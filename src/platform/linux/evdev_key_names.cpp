@@ -31,8 +31,22 @@ EvdevKeyNames::EvdevKeyNames() {
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap.get()); key <= xkb_keymap_max_keycode(keymap.get()); ++key) {
     const char* name = xkb_keymap_key_get_name(keymap.get(), key);
     if (!name) continue;
-    if (auto code = keycodeForXkbName(name)) codes_.emplace(static_cast<int>(key) - xkbOffset, *code);
+    auto code = keycodeForXkbName(name);
+    if (!code) continue;
+    codes_.emplace(static_cast<int>(key) - xkbOffset, *code);
+    const xkb_keysym_t* syms = nullptr;
+    char symbol[64];
+    if (xkb_keymap_key_get_syms_by_level(keymap.get(), key, 0, 0, &syms) == 1 &&
+        xkb_keysym_get_name(syms[0], symbol, sizeof symbol) > 0) {
+      symbols_.emplace(*code, symbol);
+    }
   }
+}
+
+std::optional<std::string> EvdevKeyNames::symbolOf(std::int64_t keycode) const {
+  auto it = symbols_.find(keycode);
+  if (it == symbols_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::int64_t EvdevKeyNames::keycodeOf(int code) const {

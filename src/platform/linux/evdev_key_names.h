@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace quorvel::platform::linuxdesktop {
@@ -12,9 +14,13 @@ class EvdevKeyNames {
  public:
   EvdevKeyNames();
   std::int64_t keycodeOf(int code) const;
+  /// What the key types in the "us" layout, as a key symbol name ("F8",
+  /// "space", "a"), for naming it to the desktop.
+  std::optional<std::string> symbolOf(std::int64_t keycode) const;
 
  private:
   std::unordered_map<int, std::int64_t> codes_;
+  std::unordered_map<std::int64_t, std::string> symbols_;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

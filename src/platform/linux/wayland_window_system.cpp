@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/linux/evdev_keyboard.h"
+#include "platform/linux/portal_shortcuts.h"
 #include "platform/linux/session_kind.h"
 #include "platform/linux/wayland_clipboard.h"
 #include "platform/linux/wayland_connection.h"
@@ -100,22 +101,63 @@ class CompositorLayout : public KeyboardLayout {
   CompositorLink& link_;
 };
 
-/// Keys from the kernel's input devices where this user may read them: no
-/// Wayland protocol lets a client watch every key. Keys are posted through
-/// the compositor's virtual keyboard where it has one.
+/// The trigger through the desktop portal's global shortcuts: the desktop
+/// takes the key away from applications and tells when it goes down and up.
+/// No other key is seen.
+class PortalTap : public EventTap {
+ public:
+  PortalTap(std::unique_ptr<PortalShortcuts> portal, KeyTapCallback callback, const EvdevKeyNames& names)
+      : portal_(std::move(portal)), callback_(std::move(callback)), names_(names) {
+    portal_->onKey([this](bool down) {
+      if (!trigger_) return;
+      TapEvent event;
+      event.type = down ? TapEventType::KeyDown : TapEventType::KeyUp;
+      event.keycode = *trigger_;
+      callback_(event);
+    });
+  }
+  void enable() override {}
+  void setRemovableKeys(const std::vector<std::int64_t>& keycodes) override {
+    // The trigger is the key announced besides the armed Escape and Return;
+    // it stays bound while other keys are held and it is left out.
+    for (std::int64_t keycode : keycodes) {
+      if (keycode == 53 || keycode == 36 || keycode == 76 || keycode == trigger_) continue;
+      auto symbol = names_.symbolOf(keycode);
+      if (!symbol) continue;
+      trigger_ = keycode;
+      portal_->bind(*symbol);
+      return;
+    }
+  }
+
+ private:
+  std::unique_ptr<PortalShortcuts> portal_;
+  KeyTapCallback callback_;
+  const EvdevKeyNames& names_;
+  std::optional<std::int64_t> trigger_;
+};
+
+/// Keys where a Wayland session lets them be seen at all: no protocol lets
+/// a client watch every key. The trigger through the desktop portal's
+/// global shortcuts where it offers them; else every key from the kernel's
+/// input devices this user may read. Keys are posted through the
+/// compositor's virtual keyboard where it has one.
 class DeviceKeyboard : public Keyboard {
  public:
   DeviceKeyboard(Keyboard& other, CompositorLink& link, std::function<void(const std::string&)> say)
       : other_(other), link_(link), say_(std::move(say)), devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
 
   std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override {
+    if (auto portal = PortalShortcuts::create(say_)) {
+      return std::make_unique<PortalTap>(std::move(portal), std::move(callback), names_);
+    }
     if (auto tap = devices_.createKeyboardTap(std::move(callback))) return tap;
     if (!told_) {
       told_ = true;
       std::string refused = denied_ > 0 ? std::to_string(denied_) + " of them refused" : "none found";
-      say_("this is a Wayland session, where no application may watch every key: quorvel reads the keyboard "
-           "devices instead, and can read none (/dev/input/event*: " + refused +
-           "); add yourself to the \"input\" group (sudo usermod -aG input $USER) and log in again, "
+      say_("this is a Wayland session, where no application may watch every key: quorvel needs the desktop "
+           "portal's global shortcuts (not offered here) or read access to the keyboard devices (/dev/input/event*: " +
+           refused + "); add yourself to the \"input\" group (sudo usermod -aG input $USER) and log in again, "
            "or use an X11 session");
     }
     return nullptr;
@@ -139,6 +181,7 @@ class DeviceKeyboard : public Keyboard {
   CompositorLink& link_;
   std::function<void(const std::string&)> say_;
   int denied_ = 0;
+  EvdevKeyNames names_;
   EvdevKeyboard devices_;
   bool told_ = false;
 };
