@@ -298,6 +298,34 @@ def scenario_frozen_compositor(args):
     finally:
         scribe.close()
 
+    # Frozen before the helper first reaches it: the first clipboard write
+    # is answered (a failure) and the helper still ends within 2 s.
+    scribe = Scribe(args.quorvel)
+    os.kill(sway, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        scribe.send(cmd="set_clipboard", text="first use in a freeze")
+        reply = scribe.reply("clipboard_set", timeout=5)
+        took = time.monotonic() - started
+        print("  first clipboard write in a compositor freeze: %r after %.2f s" % (reply.get("event"), took),
+              flush=True)
+        if took > 2.0:
+            raise Failure("answered after %.2f s" % took)
+        scribe.send(cmd="paste_chord", submit=False)
+        time.sleep(0.2)
+        started = time.monotonic()
+        scribe.process.stdin.close()
+        try:
+            status = scribe.process.wait(5)
+        except subprocess.TimeoutExpired:
+            status = None
+        took = time.monotonic() - started
+        if status is None or took > 2.0:
+            raise Failure("end of input during a paste in a freeze: not ended within 2 s (%.2f s)" % took)
+    finally:
+        os.kill(sway, signal.SIGCONT)
+        scribe.close()
+
 
 def scenario_compositor_gone(args):
     """The compositor dies under the helper: it says why and ends with status 0.

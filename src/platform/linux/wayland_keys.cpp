@@ -14,7 +14,9 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr std::chrono::milliseconds answerTimeout{500};
+// With the connection's own wait, every first-use wait together stays under
+// the 2 s an ending may take, whatever the compositor does.
+constexpr std::chrono::milliseconds answerTimeout{250};
 // Keymaps are tens of kilobytes.
 constexpr std::uint32_t maxKeymapSize = 1u << 20;
 constexpr std::uint32_t keymapFormatXkbV1 = 1;  // wl_keyboard.keymap_format.xkb_v1

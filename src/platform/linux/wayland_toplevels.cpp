@@ -5,7 +5,9 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr std::chrono::milliseconds answerTimeout{500};
+// With the connection's own wait, every first-use wait together stays under
+// the 2 s an ending may take, whatever the compositor does.
+constexpr std::chrono::milliseconds answerTimeout{250};
 // Titles are short; a toplevel list longer than this is not kept further.
 constexpr std::size_t maxTitle = 4096;
 constexpr std::size_t maxToplevels = 512;

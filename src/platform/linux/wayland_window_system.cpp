@@ -16,7 +16,7 @@ namespace quorvel::platform::linuxdesktop {
 namespace {
 
 // How long the compositor may take to answer when first reached.
-constexpr std::chrono::milliseconds connectTimeout{1000};
+constexpr std::chrono::milliseconds connectTimeout{500};
 
 /// The compositor, reached on first use, and what it offers.
 class CompositorLink {
