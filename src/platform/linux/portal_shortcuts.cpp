@@ -119,7 +119,7 @@ void PortalShortcuts::createSession() {
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(nextToken().c_str()));
   request("CreateSession", g_variant_new("(a{sv})", &options), token, [this](GVariant* results) {
     const gchar* handle = nullptr;
-    // A string in the specification, an object path in some portals.
+    // A string as the portal documents it; some portals send an object path.
     if (!g_variant_lookup(results, "session_handle", "&s", &handle) &&
         !g_variant_lookup(results, "session_handle", "&o", &handle)) {
       return;

@@ -7,31 +7,18 @@
 
 #include <cerrno>
 
-#include "platform/linux/glib_owned.h"
+#include "platform/linux/clipboard_types.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr const char* concealedType = "org.nspasteboard.ConcealedType";
-constexpr const char* transientType = "org.nspasteboard.TransientType";
-// Clipboard managers (Klipper, CopyQ, GPaste...) keep content so marked out of
-// their history.
-constexpr const char* passwordHint = "x-kde-passwordManagerHint";
 // UTF-8 under the MIME names and under the X names Xwayland clients ask for.
 constexpr const char* textTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"};
 // A reader that stops reading holds no more than this many transfers open,
 // and none for longer than this.
 constexpr std::size_t maxWriters = 16;
 constexpr gint64 writerLifetimeUs = 10 * G_USEC_PER_SEC;
-
-std::string latin1(const std::string& utf8) {
-  gsize written = 0;
-  GMemoryOwned<gchar> converted(g_convert_with_fallback(utf8.data(), static_cast<gssize>(utf8.size()), "ISO-8859-1",
-                                                        "UTF-8", "?", nullptr, &written, nullptr));
-  return converted ? std::string(converted.get(), written) : std::string();
-}
-
 }  // namespace
 
 /// Writes one answer into a reader's pipe without ever blocking the helper.

@@ -5,26 +5,12 @@
 
 #include <vector>
 
+#include "platform/linux/clipboard_types.h"
+
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr const char* concealedType = "org.nspasteboard.ConcealedType";
-constexpr const char* transientType = "org.nspasteboard.TransientType";
-// Clipboard managers (Klipper, CopyQ, GPaste...) keep content so marked out of
-// their history.
-constexpr const char* passwordHint = "x-kde-passwordManagerHint";
 constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING"};
-
-std::string latin1(const std::string& utf8) {
-  gsize written = 0;
-  gchar* converted = g_convert_with_fallback(utf8.data(), static_cast<gssize>(utf8.size()), "ISO-8859-1", "UTF-8",
-                                             "?", nullptr, &written, nullptr);
-  if (!converted) return {};
-  std::string result(converted, written);
-  g_free(converted);
-  return result;
-}
-
 }  // namespace
 
 bool X11Clipboard::connect() {
