@@ -15,6 +15,7 @@ import argparse
 import json
 import os
 import queue
+import random
 import signal
 import subprocess
 import sys
@@ -24,6 +25,23 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the GTK bindings
 
+
+
+def start_xvfb():
+    """A second X server on a free display. Two servers starting at once can
+    pick the same number and the loser exits, so it is started again."""
+    for _ in range(10):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+        if display:
+            return xvfb, display
+        xvfb.wait(5)
+        time.sleep(random.random() / 2)
+    raise Failure("Xvfb did not start")
 
 class Failure(Exception):
     pass
@@ -437,12 +455,7 @@ class Suite:
 
     def x_server_killed_ends_the_helper_cleanly(self):
         """The X server dies under the helper: it says why and ends with status 0."""
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        display = os.read(read_end, 64).decode().strip()
-        os.close(read_end)
+        xvfb, display = start_xvfb()
         env = dict(os.environ, QUORVEL_PLATFORM="native", DISPLAY=":" + display)
         process = subprocess.Popen([self.quorvel, "--scribe"], env=env, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
