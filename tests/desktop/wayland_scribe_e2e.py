@@ -57,6 +57,28 @@ def sway_pid():
                               check=True).stdout.split()[0])
 
 
+def answered_then_ended(scribe, freeze, within):
+    """In `freeze`: set_clipboard is answered within `within` seconds, and the
+    end of input ends the helper within 2 s. Returns the answer."""
+    started = time.monotonic()
+    scribe.send(cmd="set_clipboard", text="during " + freeze)
+    reply = scribe.reply("clipboard_set", timeout=5)
+    took = time.monotonic() - started
+    if took > within:
+        raise Failure("set_clipboard in %s answered after %.2f s: %r" % (freeze, took, reply))
+    scribe.process.stdin.close()
+    started = time.monotonic()
+    try:
+        status = scribe.process.wait(5)
+    except subprocess.TimeoutExpired:
+        status = None
+    took = time.monotonic() - started
+    print("  end of input in %s: ended after %.2f s, status %r" % (freeze, took, status), flush=True)
+    if status is None or took > 2.0:
+        raise Failure("not ended within 2 s of the end of input in %s (status %r, %.2f s)" % (freeze, status, took))
+    return reply
+
+
 def set_clipboard(scribe, text):
     scribe.send(cmd="set_clipboard", text=text)
     reply = scribe.reply("clipboard_set")
@@ -70,7 +92,7 @@ def scenario_clipboard(args):
     scribe = Scribe(args.quorvel)
     try:
         text = "héllo → 世界\tand a tab"
-        set_clipboard(scribe, text)
+        set_clipboard_once_shared(scribe, text)
         offered = types()
         for needed in ("text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING",
                        "x-kde-passwordManagerHint"):
@@ -218,9 +240,181 @@ class FakePortal:
         self.process.stdin.flush()
         self.out.wait(lambda e: e.get("sent") == word, 5, "the portal did " + word)
 
+    def ask(self, word):
+        self.process.stdin.write((word + "\n").encode())
+        self.process.stdin.flush()
+
+    def read(self, mime):
+        """What the clipboard's owner gives a reader asking for `mime`."""
+        self.ask("read " + mime)
+        return self.out.wait(lambda e: e.get("read") == mime, 5, "the transfer of " + mime)
+
     def close(self):
         self.process.kill()
         self.process.wait(5)
+
+
+# A Wayland display nobody serves: the helper finds no compositor protocols,
+# as on GNOME and KDE, which offer neither clipboard control nor a virtual
+# keyboard to clients.
+NO_COMPOSITOR = {"WAYLAND_DISPLAY": "quorvel-no-compositor"}
+
+
+def set_clipboard_once_shared(scribe, text):
+    """The portal's answer reaches the helper a moment after the portal sent
+    it; no event tells a host, so the first write is tried until it lands."""
+    deadline = time.monotonic() + 3
+    while True:
+        scribe.send(cmd="set_clipboard", text=text)
+        reply = scribe.reply("clipboard_set")
+        if reply.get("event") == "clipboard_set":
+            return
+        if time.monotonic() > deadline:
+            raise Failure("set_clipboard: %r" % reply)
+        time.sleep(0.05)
+
+
+def scenario_remote_desktop(args):
+    """Without the compositor's clipboard control and virtual keyboard (GNOME,
+    KDE): the portal's remote-desktop session is asked for when the helper
+    starts (keyboard, and the clipboard before Start); the clipboard is served
+    through it with every type and the secret mark, a megabyte whole, nothing
+    once another application took it; the paste chord goes out as kernel key
+    codes with the chord's waits; a session the desktop ends is asked for
+    again."""
+    portal = FakePortal()
+    field = TextField()
+    scribe = None
+    try:
+        scribe = Scribe(args.quorvel, NO_COMPOSITOR)
+        session = portal.out.wait(lambda e: "remote" in e, 5, "a remote-desktop session asked for")["remote"]
+        devices = portal.out.wait(lambda e: "devices" in e, 5, "the devices chosen")["devices"]
+        if devices != 1:
+            raise Failure("devices %r, expected the keyboard (1)" % devices)
+        portal.out.wait(lambda e: e.get("clipboard_requested") == session, 5, "the clipboard asked for")
+        portal.out.wait(lambda e: e.get("started") == session, 5, "the session started after that")
+
+        text = "héllo → 世界\tand a tab"
+        set_clipboard_once_shared(scribe, text)
+        offered = portal.out.wait(lambda e: "selection" in e, 5, "the selection offered")["selection"]
+        if offered[:6] != ["text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING",
+                           "x-kde-passwordManagerHint"]:
+            raise Failure("offered %r" % offered)
+        for mime, expected in (("text/plain;charset=utf-8", text), ("UTF8_STRING", text),
+                               ("STRING", "héllo ? ??\tand a tab"), ("x-kde-passwordManagerHint", "secret")):
+            got = portal.read(mime)
+            data = got["data"].encode("latin-1").decode("utf-8" if mime != "STRING" else "latin-1")
+            if data != expected or got["whole"] is not True:
+                raise Failure("%s gave %r (whole %r)" % (mime, data, got["whole"]))
+        if portal.read("image/png") != {"read": "image/png", "data": "", "whole": False}:
+            raise Failure("a type never offered was answered")
+        big = ("0123456789abcdef" * 65536)[:1000000]
+        set_clipboard(scribe, big)
+        portal.out.wait(lambda e: "selection" in e, 5, "the big selection offered")
+        got = portal.read("text/plain")
+        if got["data"] != big or not got["whole"]:
+            raise Failure("a megabyte came as %d bytes" % len(got["data"]))
+
+        portal.tell("owner-changed")
+        if portal.read("text/plain")["whole"] is not False:
+            raise Failure("still served after another application took the clipboard")
+        set_clipboard(scribe, "mine again")
+        portal.out.wait(lambda e: "selection" in e, 5, "offered again")
+        if portal.read("text/plain")["data"] != "mine again":
+            raise Failure("not served after being set again")
+
+        scribe.send(cmd="snapshot", id=3)
+        snap = scribe.reply("snapshot")
+        if snap != {"event": "snapshot", "id": 3, "app": "quorvel-text-field", "text_field": True}:
+            raise Failure("snapshot: %r" % snap)
+        scribe.send(cmd="paste_chord", submit=True)
+        if scribe.reply("chord_sent") != {"event": "chord_sent"}:
+            raise Failure("paste_chord: %r" % scribe.events.all[-1])
+        keys = [portal.out.wait(lambda e: "key" in e, 5, "key %d" % i) for i in range(6)]
+        # KEY_LEFTCTRL 29, KEY_V 47, KEY_ENTER 28.
+        codes = [k["key"] for k in keys]
+        if codes != [[29, 1], [47, 1], [47, 0], [29, 0], [28, 1], [28, 0]]:
+            raise Failure("keys posted %r" % codes)
+        if keys[3]["t"] - keys[2]["t"] < 0.05 or keys[4]["t"] - keys[3]["t"] < 0.14:
+            raise Failure("the chord's waits were not kept: %r" % [k["t"] for k in keys])
+
+        portal.tell("end")
+        scribe.stderr.wait(lambda l: "ended the remote-desktop session" in l, 5, "the end said on stderr")
+        scribe.send(cmd="set_clipboard", text="while asking again")
+        scribe.reply("clipboard_set")
+        again = portal.out.wait(lambda e: "remote" in e, 5, "a new session asked for")["remote"]
+        portal.out.wait(lambda e: e.get("started") == again, 5, "the new session started")
+        set_clipboard_once_shared(scribe, "in the new session")
+        portal.out.wait(lambda e: "selection" in e, 5, "offered in the new session")
+        if portal.read("text/plain")["data"] != "in the new session":
+            raise Failure("not served in the new session")
+        if scribe.process.poll() is not None:
+            raise Failure("the helper ended")
+    finally:
+        if scribe:
+            scribe.close()
+        field.close()
+        portal.close()
+
+
+def scenario_remote_desktop_declined(args):
+    """The user declines the desktop's dialog: said once on stderr, not asked
+    again; the clipboard then fails as a value and the helper goes on; a
+    frozen portal delays no answer and no ending."""
+    portal = FakePortal()
+    portal.tell("decline-start")
+    scribe = None
+    try:
+        scribe = Scribe(args.quorvel, NO_COMPOSITOR)
+        portal.out.wait(lambda e: e.get("code") == 1, 5, "the session declined")
+        scribe.stderr.wait(lambda l: "declined" in l, 5, "the refusal said on stderr")
+        scribe.send(cmd="set_clipboard", text="declined")
+        reply = scribe.reply("clipboard_set")
+        if reply.get("code") != "clipboard_failed":
+            raise Failure("set_clipboard without a session: %r" % reply)
+        if [e for e in portal.out.collect(0.5) if "remote" in e]:
+            raise Failure("asked again after the user declined")
+        scribe.close()
+
+        # The portal frozen after the session started.
+        scribe = Scribe(args.quorvel, NO_COMPOSITOR)
+        portal.out.wait(lambda e: e.get("code") == 0, 5, "the session started")
+        set_clipboard_once_shared(scribe, "before the freeze")
+        os.kill(portal.process.pid, signal.SIGSTOP)
+        try:
+            reply = answered_then_ended(scribe, "a portal freeze", 1.0)
+            if reply.get("event") != "clipboard_set":
+                raise Failure("set_clipboard in a portal freeze: %r" % reply)
+        finally:
+            os.kill(portal.process.pid, signal.SIGCONT)
+        scribe.close()
+
+        # The portal frozen before the helper starts: its bounded questions
+        # go unanswered and an ending still comes within 2 s.
+        os.kill(portal.process.pid, signal.SIGSTOP)
+        try:
+            for delay in (0.3, 0.9):
+                env = dict(os.environ, QUORVEL_PLATFORM="native", **NO_COMPOSITOR)
+                process = subprocess.Popen([args.quorvel, "--scribe"], env=env, stdin=subprocess.PIPE,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                process.stdin.close()
+                started = time.monotonic()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(5)
+                    raise Failure("not ended with the portal frozen since its start")
+                took = time.monotonic() - started
+                if took > 2.0:
+                    raise Failure("ended %.2f s after the end of input, the portal frozen since its start" % took)
+        finally:
+            os.kill(portal.process.pid, signal.SIGCONT)
+    finally:
+        if scribe:
+            scribe.close()
+        portal.close()
 
 
 def scenario_portal_trigger(args):
@@ -277,22 +471,7 @@ def scenario_frozen_compositor(args):
         set_clipboard(scribe, "before the freeze")
         os.kill(sway, signal.SIGSTOP)
         try:
-            started = time.monotonic()
-            scribe.send(cmd="set_clipboard", text="during the freeze")
-            reply = scribe.reply("clipboard_set", timeout=5)
-            took = time.monotonic() - started
-            if took > 2.0:
-                raise Failure("set_clipboard answered after %.2f s: %r" % (took, reply))
-            scribe.process.stdin.close()
-            started = time.monotonic()
-            try:
-                status = scribe.process.wait(5)
-            except subprocess.TimeoutExpired:
-                status = None
-            took = time.monotonic() - started
-            print("  end of input in a compositor freeze: ended after %.2f s, status %r" % (took, status), flush=True)
-            if status is None or took > 2.0:
-                raise Failure("not ended within 2 s (status %r, %.2f s)" % (status, took))
+            answered_then_ended(scribe, "a compositor freeze", 2.0)
         finally:
             os.kill(sway, signal.SIGCONT)
     finally:
@@ -356,6 +535,8 @@ def main():
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
                  ("paste", scenario_paste), ("target-brought-back", scenario_target_brought_back),
                  ("portal-trigger", scenario_portal_trigger),
+                 ("remote-desktop", scenario_remote_desktop),
+                 ("remote-desktop-declined", scenario_remote_desktop_declined),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = 0

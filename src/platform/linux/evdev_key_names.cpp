@@ -34,6 +34,7 @@ EvdevKeyNames::EvdevKeyNames() {
     auto code = keycodeForXkbName(name);
     if (!code) continue;
     codes_.emplace(static_cast<int>(key) - xkbOffset, *code);
+    kernelCodes_.emplace(*code, static_cast<int>(key) - xkbOffset);  // the first of a key's aliases
     const xkb_keysym_t* syms = nullptr;
     char symbol[64];
     if (xkb_keymap_key_get_syms_by_level(keymap.get(), key, 0, 0, &syms) == 1 &&
@@ -52,6 +53,14 @@ std::optional<std::string> EvdevKeyNames::symbolOf(std::int64_t keycode) const {
 std::int64_t EvdevKeyNames::keycodeOf(int code) const {
   auto it = codes_.find(code);
   return it != codes_.end() ? it->second : unnamedKeyBase + code + xkbOffset;
+}
+
+std::optional<int> EvdevKeyNames::kernelCodeOf(std::int64_t keycode) const {
+  if (auto it = kernelCodes_.find(keycode); it != kernelCodes_.end()) return it->second;
+  if (keycode >= unnamedKeyBase + xkbOffset && keycode < unnamedKeyBase + xkbOffset + 0x300) {
+    return static_cast<int>(keycode - unnamedKeyBase - xkbOffset);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -14,12 +14,15 @@ class EvdevKeyNames {
  public:
   EvdevKeyNames();
   std::int64_t keycodeOf(int code) const;
+  /// The kernel's key code for the key logic's code (the reverse of keycodeOf).
+  std::optional<int> kernelCodeOf(std::int64_t keycode) const;
   /// What the key types in the "us" layout, as a key symbol name ("F8",
   /// "space", "a"), for naming it to the desktop.
   std::optional<std::string> symbolOf(std::int64_t keycode) const;
 
  private:
   std::unordered_map<int, std::int64_t> codes_;
+  std::unordered_map<std::int64_t, int> kernelCodes_;
   std::unordered_map<std::int64_t, std::string> symbols_;
 };
 

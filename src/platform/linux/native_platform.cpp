@@ -49,6 +49,7 @@ class LinuxPlatform : public PlatformInstance {
     if (mode != "--scribe") return;
     prefix_ = "scribe: ";
     if (std::string missing = windows_->missing(); !missing.empty()) say(missing);
+    windows_->prepareForDictation();
   }
 
  private:

@@ -48,13 +48,15 @@ class VirtualKeySource : public KeyEventSource {
 std::unique_ptr<WaylandKeys> WaylandKeys::create(WaylandConnection& connection, RunLoop& loop) {
   const auto* managerGlobal = connection.find(zwp_virtual_keyboard_manager_v1_interface.name);
   const auto* seatGlobal = connection.find(wl_seat_interface.name);
-  if (!managerGlobal || !seatGlobal) return nullptr;
+  if (!seatGlobal) return nullptr;
   std::unique_ptr<WaylandKeys> keys(new WaylandKeys(connection, loop));
   static const wl_seat_listener seatListener = {&WaylandKeys::seatCapabilities, ignoreName};
   keys->seat_ = static_cast<wl_seat*>(connection.bind(*seatGlobal, &wl_seat_interface, 1));
   wl_seat_add_listener(keys->seat_, &seatListener, keys.get());
-  auto* manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-      connection.bind(*managerGlobal, &zwp_virtual_keyboard_manager_v1_interface, 1));
+  // Without a virtual keyboard (GNOME, KDE) the keymap still tells the layout.
+  auto* manager = managerGlobal ? static_cast<zwp_virtual_keyboard_manager_v1*>(connection.bind(
+                                      *managerGlobal, &zwp_virtual_keyboard_manager_v1_interface, 1))
+                                : nullptr;
   // The seat says it has a keyboard, then the keyboard its keymap.
   connection.roundtrip(answerTimeout);
   if (keys->seatKeyboard_) connection.roundtrip(answerTimeout);
@@ -127,6 +129,7 @@ bool WaylandKeys::start(zwp_virtual_keyboard_manager_v1* manager) {
   // No keyboard on the seat yet: XKB's defaults (XKB_DEFAULT_LAYOUT and the like, else "us").
   if (!keymap_) keymap_.reset(xkb_keymap_new_from_names(context_.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap_) return false;
+  if (!manager_) return true;
 
   GMemoryOwned<char> text(xkb_keymap_get_as_string(keymap_.get(), XKB_KEYMAP_FORMAT_TEXT_V1));
   if (!text) return false;

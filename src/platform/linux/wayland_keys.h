@@ -24,7 +24,8 @@ namespace quorvel::platform::linuxdesktop {
 /// Main thread; `createEventSource` hands out a source usable from any.
 class WaylandKeys : public KeyboardLayout {
  public:
-  /// Null when the compositor offers no virtual keyboard or no seat.
+  /// Null when the compositor has no seat. Without a virtual keyboard it
+  /// tells the layout only.
   static std::unique_ptr<WaylandKeys> create(WaylandConnection& connection, RunLoop& loop);
   ~WaylandKeys() override;
 
@@ -33,7 +34,9 @@ class WaylandKeys : public KeyboardLayout {
   std::int64_t pasteModifierKeycode() override { return 59; }  // left Control
   std::uint64_t pasteModifierFlag() override { return 0x40000; }
 
-  /// Posts keys through the virtual keyboard; null when it has no keymap.
+  /// Whether keys can be posted through a virtual keyboard.
+  bool canPost() const { return keyboard_ != nullptr; }
+  /// Posts keys through the virtual keyboard; null when there is none.
   std::unique_ptr<KeyEventSource> createEventSource();
   /// One key, with the modifiers of `flags` held; false when it cannot be
   /// named in the keymap or the compositor is gone.

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "platform/linux/evdev_keyboard.h"
+#include "platform/linux/portal_clipboard.h"
+#include "platform/linux/portal_remote_desktop.h"
 #include "platform/linux/portal_shortcuts.h"
 #include "platform/linux/session_kind.h"
 #include "platform/linux/wayland_clipboard.h"
@@ -58,11 +60,74 @@ class CompositorLink {
   std::unique_ptr<WaylandToplevels> toplevels_;
 };
 
-/// The clipboard through data control where the compositor has it; else the
-/// other window system's.
+/// The desktop's remote-desktop session through its portal (GNOME, KDE),
+/// where the compositor itself offers no clipboard control or no virtual
+/// keyboard. Asked for when dictation starts, since the user must agree.
+class RemoteLink {
+ public:
+  RemoteLink(RunLoop& loop, CompositorLink& compositor, std::function<void(const std::string&)> say)
+      : loop_(loop), compositor_(compositor), say_(std::move(say)) {}
+
+  /// The session, asked for again if the desktop ended it; null where there is no need or no portal.
+  PortalRemoteDesktop* remote() {
+    prepare();
+    if (remote_) remote_->start();
+    return remote_.get();
+  }
+  /// The session's clipboard, while the desktop shares it.
+  PortalClipboard* clipboard() {
+    PortalRemoteDesktop* session = remote();
+    return session && session->clipboard() ? clipboard_.get() : nullptr;
+  }
+
+  void prepare() {
+    if (tried_) return;
+    tried_ = true;
+    WaylandKeys* keys = compositor_.keys();
+    if (compositor_.clipboard() && keys && keys->canPost()) return;
+    remote_ = PortalRemoteDesktop::create(say_);
+    if (!remote_) return;
+    clipboard_ = std::make_unique<PortalClipboard>(*remote_, loop_);
+    remote_->start();
+  }
+
+ private:
+  RunLoop& loop_;
+  CompositorLink& compositor_;
+  std::function<void(const std::string&)> say_;
+  bool tried_ = false;
+  std::unique_ptr<PortalRemoteDesktop> remote_;
+  std::unique_ptr<PortalClipboard> clipboard_;  // destroyed before its session
+};
+
+/// Posts keys through the remote-desktop session by their kernel key codes,
+/// which the compositor types with its own keymap.
+class RemoteKeySource : public KeyEventSource {
+ public:
+  RemoteKeySource(RemoteLink& link, const EvdevKeyNames& names, RunLoop& loop)
+      : link_(link), names_(names), loop_(loop) {}
+  bool postKey(std::int64_t keycode, bool down, std::uint64_t, std::int64_t) override {
+    auto code = names_.kernelCodeOf(keycode);
+    if (!code) return false;
+    return runOnMain<bool>(loop_, [this, code, down] {
+      PortalRemoteDesktop* remote = link_.remote();
+      return remote && remote->key(*code, down);
+    });
+  }
+
+ private:
+  RemoteLink& link_;
+  const EvdevKeyNames& names_;
+  RunLoop& loop_;
+};
+
+/// The clipboard through data control where the compositor has it; else
+/// the remote-desktop session's while the desktop shares it; else the other
+/// window system's.
 class CompositorClipboard : public Clipboard {
  public:
-  CompositorClipboard(Clipboard& fallback, CompositorLink& link) : fallback_(fallback), link_(link) {}
+  CompositorClipboard(Clipboard& fallback, CompositorLink& link, RemoteLink& remote)
+      : fallback_(fallback), link_(link), remote_(remote) {}
 
   void prepareForNewContents(bool currentHostOnly) override { current().prepareForNewContents(currentHostOnly); }
   bool setString(std::string_view text) override { return current().setString(text); }
@@ -71,11 +136,13 @@ class CompositorClipboard : public Clipboard {
  private:
   Clipboard& current() {
     if (WaylandClipboard* clipboard = link_.clipboard()) return *clipboard;
+    if (PortalClipboard* clipboard = remote_.clipboard()) return *clipboard;
     return fallback_;
   }
 
   Clipboard& fallback_;
   CompositorLink& link_;
+  RemoteLink& remote_;
 };
 
 /// The layout the compositor's keyboard has, where it offers a virtual
@@ -144,8 +211,14 @@ class PortalTap : public EventTap {
 /// compositor's virtual keyboard where it has one.
 class DeviceKeyboard : public Keyboard {
  public:
-  DeviceKeyboard(Keyboard& other, CompositorLink& link, std::function<void(const std::string&)> say)
-      : other_(other), link_(link), say_(std::move(say)), devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
+  DeviceKeyboard(Keyboard& other, CompositorLink& link, RemoteLink& remote, RunLoop& loop,
+                 std::function<void(const std::string&)> say)
+      : other_(other),
+        link_(link),
+        remote_(remote),
+        loop_(loop),
+        say_(std::move(say)),
+        devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
 
   std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override {
     if (auto portal = PortalShortcuts::create(say_)) {
@@ -172,13 +245,18 @@ class DeviceKeyboard : public Keyboard {
     return devices_.readable() ? devices_.hardwareFlags() : other_.hardwareFlags();
   }
   std::unique_ptr<KeyEventSource> createEventSource() override {
-    if (WaylandKeys* keys = link_.keys()) return keys->createEventSource();
+    if (WaylandKeys* keys = link_.keys(); keys && keys->canPost()) return keys->createEventSource();
+    if (PortalRemoteDesktop* remote = remote_.remote(); remote && remote->keyboard()) {
+      return std::make_unique<RemoteKeySource>(remote_, names_, loop_);
+    }
     return other_.createEventSource();
   }
 
  private:
   Keyboard& other_;
   CompositorLink& link_;
+  RemoteLink& remote_;
+  RunLoop& loop_;
   std::function<void(const std::string&)> say_;
   int denied_ = 0;
   EvdevKeyNames names_;
@@ -192,11 +270,13 @@ class WaylandWindowSystem : public WindowSystem {
                       std::function<void(const std::string&)> say, std::function<void()> lost,
                       ToolkitWindows toolkits)
       : other_(std::move(other)),
+        loop_(loop),
         toolkits_(std::move(toolkits)),
         link_(loop, std::move(lost)),
-        keyboard_(other_->keyboard(), link_, std::move(say)),
+        remote_(loop, link_, say),
+        keyboard_(other_->keyboard(), link_, remote_, loop, say),
         layout_(other_->keyboardLayout(), link_),
-        clipboard_(other_->clipboard(), link_) {}
+        clipboard_(other_->clipboard(), link_, remote_) {}
 
   Keyboard& keyboard() override { return keyboard_; }
   KeyboardLayout& keyboardLayout() override { return layout_; }
@@ -212,11 +292,16 @@ class WaylandWindowSystem : public WindowSystem {
     return toplevels && toplevels->activate(toolkits_.titles(pid));
   }
   std::string missing() override { return other_->missing(); }
+  void prepareForDictation() override {
+    loop_.post([this] { remote_.prepare(); });
+  }
 
  private:
   std::unique_ptr<WindowSystem> other_;
+  RunLoop& loop_;
   ToolkitWindows toolkits_;
   CompositorLink link_;
+  RemoteLink remote_;
   DeviceKeyboard keyboard_;
   CompositorLayout layout_;
   CompositorClipboard clipboard_;

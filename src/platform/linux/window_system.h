@@ -28,6 +28,9 @@ class WindowSystem {
   /// Why the dictation helper cannot work here, for one line to people;
   /// empty when nothing is known to be missing.
   virtual std::string missing() = 0;
+  /// The dictation helper starts: ask now for what the user must agree to,
+  /// so that the question comes before the first paste.
+  virtual void prepareForDictation() {}
 };
 
 /// `say` takes lines for people; `lost` is called once when the window
