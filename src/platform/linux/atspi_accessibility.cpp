@@ -124,8 +124,13 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   std::optional<AtspiRole> role = roleOf(accessible);
   if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
+  return readIntoMirror(accessible, *kept, *role, attribute);
+}
+
+std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept,
+                                                                 AtspiRole role, std::string_view attribute) {
   std::uint64_t epoch = mirror_->epoch(accessible);
-  if (*kept == MirroredAttribute::Role && isWindowRole(*role)) {
+  if (kept == MirroredAttribute::Role && isWindowRole(role)) {
     // Still open: among its application's windows as read in this pass.
     ErrorSink sink;
     auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
@@ -140,38 +145,38 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
           open = open || (w && w->accessible() == accessible);
         }
         std::optional<AttributeValue> value;
-        if (open) value = AttributeValue(std::string(axRoleFor(*role)));
-        mirror_->store(accessible, *kept, value, epoch);
+        if (open) value = AttributeValue(std::string(axRoleFor(role)));
+        mirror_->store(accessible, kept, value, epoch);
         return value;
       }
     }
   }
-  if (*kept == MirroredAttribute::ClassList || *kept == MirroredAttribute::Identifier) {
+  if (kept == MirroredAttribute::ClassList || kept == MirroredAttribute::Identifier) {
     // One request answers both.
     auto [classes, id] = readClassAndId(accessible);
     mirror_->store(accessible, MirroredAttribute::ClassList, classes, epoch);
     mirror_->store(accessible, MirroredAttribute::Identifier, id, epoch);
-    return *kept == MirroredAttribute::ClassList ? classes : id;
+    return kept == MirroredAttribute::ClassList ? classes : id;
   }
-  if (*kept == MirroredAttribute::Position || *kept == MirroredAttribute::Size) {
+  if (kept == MirroredAttribute::Position || kept == MirroredAttribute::Size) {
     // One request answers both.
-    FrameReading frame = placement_.frameOf(accessible, *role);
+    FrameReading frame = placement_.frameOf(accessible, role);
     std::optional<AttributeValue> position, size;
     if (frame.position) position = AttributeValue(*frame.position);
     if (frame.size) size = AttributeValue(*frame.size);
     mirror_->store(accessible, MirroredAttribute::Position, position, epoch);
     mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
-    return *kept == MirroredAttribute::Position ? position : size;
+    return kept == MirroredAttribute::Position ? position : size;
   }
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   // A web document without content is one still being built (its
   // load-complete may have come before we listened): asked again each pass.
   const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
-  if (*kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(*role)) {
+  if (kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(role)) {
     mirror_->touch(accessible);
     return value;
   }
-  mirror_->store(accessible, *kept, value, epoch);
+  mirror_->store(accessible, kept, value, epoch);
   return value;
 }
 
@@ -278,15 +283,39 @@ void AtspiAccessibility::passEnded() {
     held.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
     epochs.push_back(mirror_->epoch(key));
   }
-  if (asked.empty()) return;
-  ClassListsRead read = readClassListsTogether(asked);
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    // Dropped meanwhile (removed from the page): nothing to keep.
-    if (!read.answers[i] || !mirror_->subtreeStamp(asked[i])) continue;
-    mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
-    mirror_->store(asked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
+  if (!asked.empty()) {
+    ClassListsRead read = readClassListsTogether(asked);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      // Dropped meanwhile (removed from the page): nothing to keep.
+      if (!read.answers[i] || !mirror_->subtreeStamp(asked[i])) continue;
+      mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
+      mirror_->store(asked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
+    }
+    reads += asked.size();
   }
-  reads += asked.size();
+  rereadDue();
+}
+
+void AtspiAccessibility::rereadDue() {
+  for (auto& [key, attributes] : mirror_->rereadsDue()) {
+    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+    if (unresponsive_.count(busNameOf(accessible))) continue;
+    // Held: an event served while an answer comes may drop it from the mirror.
+    GObjectOwned<AtspiAccessible> held(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    std::optional<AtspiRole> role = roleOf(accessible);
+    if (!role) continue;
+    // The class list and id come in one request, as do position and size.
+    bool classRead = false, frameRead = false;
+    for (MirroredAttribute attribute : attributes) {
+      if (abandoned_ || !mirror_->subtreeStamp(accessible)) break;  // ending, or dropped meanwhile
+      bool* pairRead = attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier ? &classRead
+                       : attribute == MirroredAttribute::Position || attribute == MirroredAttribute::Size      ? &frameRead
+                                                                                                                : nullptr;
+      if (pairRead && *pairRead) continue;
+      if (pairRead) *pairRead = true;
+      readIntoMirror(accessible, attribute, *role, attributeName(attribute));
+    }
+  }
 }
 
 void AtspiAccessibility::abandonReads() {

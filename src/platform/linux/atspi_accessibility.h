@@ -75,6 +75,11 @@ class AtspiAccessibility : public Accessibility {
   void mirrorApplication(const std::string& busName);
   bool mirrored(AtspiAccessible* accessible) const;
   std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
+  /// Reads from the application and keeps what it answered.
+  std::optional<AttributeValue> readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept, AtspiRole role,
+                                               std::string_view attribute);
+  /// Reads again, after a pass, what events may have missed.
+  void rereadDue();
   /// What the mirror holds for the read, when it may answer it.
   const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, std::string_view attribute);
   static void mirrorEvent(AtspiEvent* event, void* self);

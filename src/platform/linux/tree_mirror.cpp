@@ -78,6 +78,13 @@ std::optional<MirroredAttribute> mirroredAttribute(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view attributeName(MirroredAttribute attribute) {
+  for (const auto& [name, known] : attributeNames) {
+    if (known == attribute) return name;
+  }
+  return {};
+}
+
 std::uint32_t staleAfter(std::string_view eventType) {
   for (const auto& [prefix, stale] : staleByEvent) {
     if (eventType.substr(0, prefix.size()) == prefix) return stale;
@@ -244,9 +251,6 @@ void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
 }
 
 void TreeMirror::passStarted() {
-  double now = clock_();
-  double elapsed = lastPass_ < 0 ? 0 : std::max(0.0, now - lastPass_);
-  lastPass_ = now;
   // Windows and applications: whether still open, their titles and frames.
   std::erase_if(everyPassNodes_, [this](NodeKey key) {
     auto found = nodes_.find(key);
@@ -254,7 +258,15 @@ void TreeMirror::passStarted() {
     invalidate(key, found->second, everyPassAttributes);
     return false;
   });
-  runSchedule(1, elapsed, settings_.backstopPerSecond, nullptr);
+}
+
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::rereadsDue() {
+  double now = clock_();
+  double elapsed = lastReread_ < 0 ? 0 : std::max(0.0, now - lastReread_);
+  lastReread_ = now;
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> rereads;
+  runSchedule(1, elapsed, settings_.backstopPerSecond, nullptr, &rereads);
+  return rereads;
 }
 
 std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
@@ -273,11 +285,12 @@ std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
     due.push_back(key);
     return false;
   });
-  runSchedule(0, elapsed, settings_.watchedPerSecond, &due);
+  runSchedule(0, elapsed, settings_.watchedPerSecond, &due, nullptr);
   return due;
 }
 
-void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due) {
+void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due,
+                             std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>>* rereads) {
   Schedule& s = schedules_[schedule];
   // At most a second's worth at once: a long pause does not become a burst.
   s.allowance = std::min(std::max(perSecond, 1.0), s.allowance + elapsed * perSecond);
@@ -291,7 +304,13 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
       if (!node.watched) continue;
       if (!node.fresh) due->push_back(key);  // a fresh one is there already
     } else {
-      invalidate(key, node, ~0u);
+      std::vector<MirroredAttribute> kept;
+      for (const Entry& entry : node.entries) {
+        // A window's own reads come with every pass anyway.
+        bool everyPass = node.everyPass && (everyPassAttributes & bit(entry.attribute));
+        if (entry.known && !everyPass) kept.push_back(entry.attribute);
+      }
+      if (!kept.empty()) rereads->emplace_back(key, std::move(kept));
     }
     ++stats_.refreshes;
     s.allowance -= 1;

@@ -50,14 +50,24 @@ struct Fixture {
     mirror.store(node, attribute, value, epoch);
     return value;
   }
-  /// What the backend does after a pass: reads again the class lists due.
+  /// What the backend does after a pass: reads again the class lists due,
+  /// then what the schedule says events may have missed.
   void refreshDue() {
     for (TreeMirror::NodeKey node : mirror.classListsDue()) {
       std::uint64_t epoch = mirror.epoch(node);
       ++applicationReads;
       mirror.store(node, MirroredAttribute::ClassList, truth[{node, MirroredAttribute::ClassList}], epoch);
     }
+    for (const auto& [node, attributes] : mirror.rereadsDue()) {
+      for (MirroredAttribute attribute : attributes) {
+        std::uint64_t epoch = mirror.epoch(node);
+        ++applicationReads;
+        ++rereads[node];
+        mirror.store(node, attribute, truth[{node, attribute}], epoch);
+      }
+    }
   }
+  std::map<const void*, int> rereads;
   std::string text(const void* node, MirroredAttribute attribute) {
     auto value = read(node, attribute);
     const std::string* s = value ? std::get_if<std::string>(&*value) : nullptr;
@@ -140,7 +150,7 @@ TEST(TreeMirror, AChangeReportedDuringItsReadIsNotKeptAsFresh) {
   EXPECT_EQ(f.text(&b, MirroredAttribute::Value), "Good morning") << "the next pass reads again";
 }
 
-TEST(TreeMirror, WhatEventsMissIsReadAgainOldestFirstAtABoundedPace) {
+TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) {
   TreeMirror::Settings settings;
   settings.backstopPerSecond = 10;
   settings.watchedPerSecond = 0;
@@ -151,25 +161,31 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainOldestFirstAtABoundedPace) {
     f.read(&n, MirroredAttribute::ClassList);
   }
   f.mirror.passStarted();
+  f.refreshDue();
   // A class changes without any event, on the node read last.
   f.truth[{&nodes.back(), MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
-  std::map<const void*, int> rereads;
   double seenAfter = -1;
   for (int pass = 1; pass <= 40 && seenAfter < 0; ++pass) {
     f.now += 0.35;
     f.mirror.passStarted();
     int start = f.applicationReads;
+    std::map<const void*, std::uint64_t> stamps;
     for (int& n : nodes) {
-      int before = f.applicationReads;
       if (f.text(&n, MirroredAttribute::ClassList) == "dkjMxf kssMZb" && seenAfter < 0) seenAfter = pass * 0.35;
-      if (f.applicationReads > before) ++rereads[&n];
+      stamps[&n] = *f.mirror.subtreeStamp(&n);
     }
+    EXPECT_EQ(f.applicationReads, start) << "the pass itself waits for none of it";
+    f.refreshDue();
     EXPECT_LE(f.applicationReads - start, 4) << "3.5 re-reads per pass at 10 a second";
+    for (int& n : nodes) {
+      bool changed = &n == &nodes.back() && f.rereads[&n] > 0 && seenAfter < 0;
+      EXPECT_EQ(*f.mirror.subtreeStamp(&n) != stamps[&n], changed) << "only a real change moves a stamp";
+    }
   }
   EXPECT_GT(seenAfter, 0) << "caught by the schedule";
-  EXPECT_LE(seenAfter, 40 / 10.0 + 0.35) << "within one round of every kept node";
-  EXPECT_EQ(rereads.size(), nodes.size()) << "oldest first: everybody once before the change is seen";
-  for (const auto& [node, count] : rereads) EXPECT_LE(count, 2);
+  EXPECT_LE(seenAfter, 40 / 10.0 + 0.7) << "within one round of every kept node, and one pass";
+  EXPECT_EQ(f.rereads.size(), nodes.size()) << "oldest first: everybody once before the change is seen";
+  for (const auto& [node, count] : f.rereads) EXPECT_LE(count, 2);
 }
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
