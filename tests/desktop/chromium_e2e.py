@@ -25,10 +25,12 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 
 class FixtureServer:
-    """Serves the fixtures; GET /go answers 404 until the test says go."""
+    """Serves the fixtures; GET /go answers 404 until the test says go; GET
+    /seen notes when a page said something happened."""
 
     def __init__(self):
         self.go = set()
+        self.seen = {}
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -36,6 +38,12 @@ class FixtureServer:
                 super().__init__(*args, directory=FIXTURES, **kwargs)
 
             def do_GET(self):
+                if self.path.startswith("/seen"):
+                    server.seen.setdefault(self.path.partition("page=")[2], time.monotonic())
+                    self.send_response(200)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 if self.path.startswith("/go"):
                     page = self.path.partition("page=")[2]
                     self.send_response(200 if page in server.go else 404)
@@ -270,6 +278,33 @@ def scenario_meet(args, server):
         browser.close()
 
 
+def scenario_title_change(args, server):
+    """The Teams call window takes another title: the browser reports it,
+    and the next pass names the new title (a new INFO line), with no wait
+    for titles to be read again."""
+    browser = Browser(server.url("teams.html?retitle=Budget%20review%20%7C%20Microsoft%20Teams"))
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
+        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
+              "the Teams call window is found", q)
+        time.sleep(1.5)  # the mirror holds the window's title by now
+        server.go.add("retitle")
+        renamed = q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Budget review | Microsoft Teams "),
+                             10)
+        arrived = time.monotonic()
+        check(renamed is not None, "the new title named", q)
+        check("retitled" in server.seen, "the page took the new title", q)
+        took = arrived - server.seen["retitled"]
+        print("  the new title named %.2f s after it changed" % took, flush=True)
+        # A pass and a bit; titles read again only once a second could take up to 1.35 s.
+        check(took < 0.9, "the new title named %.2f s after it changed" % took, q)
+        q.stop()
+        check(q.wait(5) == 0, "exit status 0 after STOP", q)
+    finally:
+        browser.close()
+
+
 def scenario_teams(args, server):
     """A Teams call in the browser: speaking notes, captions in the Live
     Captions region, the mic button by its id; the call window closes while the
@@ -497,6 +532,7 @@ def main():
     server = FixtureServer()
     scenarios = [("meet", lambda: scenario_meet(args, server)),
                  ("teams", lambda: scenario_teams(args, server)),
+                 ("title-change", lambda: scenario_title_change(args, server)),
                  ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
                  ("frozen", lambda: scenario_frozen(args, server)),
                  ("off-the-bus", lambda: scenario_browser_started_without_accessibility(args, server)),

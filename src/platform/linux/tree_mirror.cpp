@@ -251,11 +251,19 @@ void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
 }
 
 void TreeMirror::passStarted() {
-  // Windows and applications: whether still open, their titles and frames.
-  std::erase_if(everyPassNodes_, [this](NodeKey key) {
+  double now = clock_();
+  std::uint32_t due = everyPassAttributes;
+  if (lastTitles_ >= 0 && now - lastTitles_ < settings_.titlesEverySeconds) {
+    due &= ~bit(MirroredAttribute::Title);
+  } else {
+    lastTitles_ = now;
+  }
+  // Windows and applications: whether still open, their frames, and their
+  // titles where an event may have been missed.
+  std::erase_if(everyPassNodes_, [this, due](NodeKey key) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) return true;
-    invalidate(key, found->second, everyPassAttributes);
+    invalidate(key, found->second, due);
     return false;
   });
 }

@@ -41,8 +41,8 @@ struct Fixture {
   }
 
   /// What the logic gets: from the mirror, or read from the application.
-  std::optional<AttributeValue> read(const void* node, MirroredAttribute attribute) {
-    if (auto* kept = mirror.find(node, attribute)) return *kept;
+  std::optional<AttributeValue> read(const void* node, MirroredAttribute attribute, bool shortLived = false) {
+    if (auto* kept = mirror.find(node, attribute, shortLived)) return *kept;
     std::uint64_t epoch = mirror.epoch(node);
     ++applicationReads;
     std::optional<AttributeValue> value = truth[{node, attribute}];
@@ -186,6 +186,39 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
   EXPECT_LE(seenAfter, 40 / 10.0 + 0.7) << "within one round of every kept node, and one pass";
   EXPECT_EQ(f.rereads.size(), nodes.size()) << "oldest first: everybody once before the change is seen";
   for (const auto& [node, count] : f.rereads) EXPECT_LE(count, 2);
+}
+
+TEST(TreeMirror, AWindowIsReadEveryPassAndItsTitleWhenItChangesOrOnceASecond) {
+  Fixture f;
+  int window = 0;
+  f.truth[{&window, MirroredAttribute::Role}] = AttributeValue(std::string("AXWindow"));
+  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - abc-defg-hij"));
+  auto pass = [&] {
+    f.mirror.passStarted();
+    int before = f.applicationReads;
+    f.read(&window, MirroredAttribute::Role, true);
+    std::optional<AttributeValue> title = f.read(&window, MirroredAttribute::Title, true);
+    return std::pair(f.applicationReads - before, title ? std::get<std::string>(*title) : std::string());
+  };
+  EXPECT_EQ(pass(), std::pair(2, std::string("Meet - abc-defg-hij")));
+  f.now += 0.35;
+  EXPECT_EQ(pass().first, 1) << "still open? asked every pass; the title is kept";
+
+  // The page's title changes: the application says so, and the next pass reads it.
+  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - Weekly sync"));
+  f.mirror.changed(&window, "object:property-change:accessible-name");
+  f.now += 0.35;
+  EXPECT_EQ(pass(), std::pair(2, std::string("Meet - Weekly sync")));
+
+  // A change without its event is read at least once a second.
+  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - unannounced"));
+  double seen = -1;
+  for (int i = 1; i <= 6 && seen < 0; ++i) {
+    f.now += 0.35;
+    if (pass().second == "Meet - unannounced") seen = i * 0.35;
+  }
+  EXPECT_GT(seen, 0);
+  EXPECT_LE(seen, 1.0 + 0.35);
 }
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
