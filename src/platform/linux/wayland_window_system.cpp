@@ -245,6 +245,11 @@ class DeviceKeyboard : public Keyboard {
     return devices_.readable() ? devices_.hardwareFlags() : other_.hardwareFlags();
   }
   std::unique_ptr<KeyEventSource> createEventSource() override {
+    // The paste asks from its own thread; the compositor and the portal are
+    // the main thread's.
+    if (!loop_.isMainThread()) {
+      return runOnMain<std::unique_ptr<KeyEventSource>>(loop_, [this] { return createEventSource(); });
+    }
     if (WaylandKeys* keys = link_.keys(); keys && keys->canPost()) return keys->createEventSource();
     if (PortalRemoteDesktop* remote = remote_.remote(); remote && remote->keyboard()) {
       return std::make_unique<RemoteKeySource>(remote_, names_, loop_);
