@@ -35,8 +35,16 @@ def start_xvfb():
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"],
                                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        display = os.read(read_end, 64).decode().strip()
+        # The number comes in two writes, the digits then a newline; closing
+        # the pipe between them kills the server.
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
         os.close(read_end)
+        display = number.decode().strip()
         if display:
             return xvfb, display
         xvfb.wait(5)
@@ -462,7 +470,10 @@ class Suite:
         try:
             events = Lines(process.stdout, json.loads)
             stderr = Lines(process.stderr)
-            events.wait(lambda e: e.get("event") == "ready", 20, "ready")
+            try:
+                events.wait(lambda e: e.get("event") == "ready", 20, "ready")
+            except Failure as error:
+                raise Failure("%s on :%s; stderr %r" % (error, display, stderr.all[:8]))
             process.stdin.write(b'{"cmd":"set_trigger","key":"F5"}\n')
             process.stdin.flush()
             time.sleep(0.3)
