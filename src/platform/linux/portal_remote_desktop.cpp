@@ -20,10 +20,8 @@ void callPortal(GDBusConnection* bus, const char* interface, const char* method,
 }  // namespace
 
 std::unique_ptr<PortalRemoteDesktop> PortalRemoteDesktop::create(std::function<void(const std::string&)> say) {
-  GError* error = nullptr;
-  GObjectOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (error) g_error_free(error);
-  if (!bus || !portalOffers(bus.get(), remoteDesktopInterface)) return nullptr;
+  auto bus = sessionBusOffering(remoteDesktopInterface);
+  if (!bus) return nullptr;
   bool clipboard = portalOffers(bus.get(), clipboardInterface);
   return std::unique_ptr<PortalRemoteDesktop>(new PortalRemoteDesktop(bus.release(), clipboard, std::move(say)));
 }
@@ -46,8 +44,7 @@ PortalRemoteDesktop::~PortalRemoteDesktop() {
   *alive_ = false;
   for (guint subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
   if (!session_.empty()) {
-    g_dbus_connection_call(bus_.get(), portalName, session_.c_str(), sessionInterface, "Close", nullptr, nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, nullptr, nullptr);
+    closePortalSession(bus_.get(), session_);
     g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
   }
 }
@@ -128,8 +125,7 @@ void PortalRemoteDesktop::started(GVariant* results) {
 
 void PortalRemoteDesktop::failed(guint32 code) {
   if (!session_.empty()) {
-    g_dbus_connection_call(bus_.get(), portalName, session_.c_str(), sessionInterface, "Close", nullptr, nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, nullptr, nullptr);
+    closePortalSession(bus_.get(), session_);
     session_.clear();
   }
   if (code == portalDeclined) {

@@ -13,6 +13,19 @@ bool portalOffers(GDBusConnection* bus, const char* interface) {
   return version != nullptr;
 }
 
+GObjectOwned<GDBusConnection> sessionBusOffering(const char* interface) {
+  GError* error = nullptr;
+  GObjectOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (error) g_error_free(error);
+  if (!bus || !portalOffers(bus.get(), interface)) return nullptr;
+  return bus;
+}
+
+void closePortalSession(GDBusConnection* bus, const std::string& session) {
+  g_dbus_connection_call(bus, portalName, session.c_str(), "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, nullptr, nullptr);
+}
+
 namespace {
 
 /// One request until its answer: the Response signal, or the call failing.

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/glib_owned.h"
+
 namespace quorvel::platform::linuxdesktop {
 
 /// The desktop portal on the session bus.
@@ -23,6 +25,12 @@ using VariantOwned = std::unique_ptr<GVariant, VariantUnref>;
 
 /// Whether the portal offers `interface` (its version asked with a bounded call).
 bool portalOffers(GDBusConnection* bus, const char* interface);
+
+/// The session bus, when the portal on it offers `interface`; else null.
+GObjectOwned<GDBusConnection> sessionBusOffering(const char* interface);
+
+/// Ends a portal session (Session.Close, not waited for).
+void closePortalSession(GDBusConnection* bus, const std::string& session);
 
 /// The codes a portal request answers with.
 inline constexpr guint32 portalSuccess = 0;

@@ -11,10 +11,8 @@ constexpr const char* shortcutId = "trigger";
 }  // namespace
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::create(std::function<void(const std::string&)> say) {
-  GError* error = nullptr;
-  GObjectOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (error) g_error_free(error);
-  if (!bus || !portalOffers(bus.get(), shortcutsInterface)) return nullptr;
+  auto bus = sessionBusOffering(shortcutsInterface);
+  if (!bus) return nullptr;
   return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus.release(), std::move(say)));
 }
 
@@ -49,8 +47,7 @@ void PortalShortcuts::bind(const std::string& trigger) {
 
 void PortalShortcuts::closeSession() {
   if (session_.empty()) return;
-  g_dbus_connection_call(bus_.get(), portalName, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, nullptr, nullptr);
+  closePortalSession(bus_.get(), session_);
   session_.clear();
 }
 
