@@ -19,6 +19,11 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
+// New children are read this long after their parent's change, at most this
+// many reads at a time.
+constexpr guint newChildrenDelayMs = 10;
+constexpr std::size_t maxNewChildReads = 64;
+
 // What the mirror listens to: every change Chromium reports about what the
 // logic reads, and elements going away.
 constexpr const char* mirrorEventTypes[] = {
@@ -52,6 +57,7 @@ AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> h
       }) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
+  newChildrenTimer_.reset();
   if (mirrorListener_) {
     for (const char* type : mirrorEventTypes) atspi_event_listener_deregister(mirrorListener_, type, nullptr);
     g_object_unref(mirrorListener_);
@@ -101,8 +107,43 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
     } else {
       self->mirror_->changed(event->source, type);
     }
+    if (self->mirror_->childrenChangedPending() && !self->newChildrenTimer_ && !self->abandoned_) {
+      // A moment later, so that the rest of the burst is in: the change asks
+      // for a pass 0.1 s after it, which then finds what is new read already.
+      self->newChildrenTimer_.reset(g_timeout_add(newChildrenDelayMs, [](gpointer data) -> gboolean {
+        auto* accessibility = static_cast<AtspiAccessibility*>(data);
+        accessibility->newChildrenTimer_.ended();
+        accessibility->readNewChildren();
+        return G_SOURCE_REMOVE;
+      }, self));
+    }
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::readNewChildren() {
+  if (!mirror_ || abandoned_) return;
+  std::size_t budget = maxNewChildReads;
+  for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
+    auto* parent = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+    // Held: an event served while an answer comes may drop it from the mirror.
+    GObjectOwned<AtspiAccessible> held(static_cast<AtspiAccessible*>(g_object_ref(parent)));
+    std::optional<AttributeValue> children = readOf(parent, "AXChildren");
+    const ElementList* list = children ? std::get_if<ElementList>(&*children) : nullptr;
+    if (!list) continue;
+    for (const Element& child : *list) {
+      const AtspiElement* element = AtspiElement::of(child);
+      if (!element || element->kind() != AtspiElement::Kind::Accessible) continue;
+      AtspiAccessible* accessible = element->accessible();
+      for (MirroredAttribute attribute : attributes) {
+        if (budget == 0 || abandoned_) return;           // the pass reads the rest
+        if (!mirror_->subtreeStamp(accessible)) break;  // dropped meanwhile
+        if (keptValue(accessible, attributeName(attribute))) continue;
+        --budget;
+        readOf(accessible, attributeName(attribute));
+      }
+    }
+  }
 }
 
 const std::optional<AttributeValue>* AtspiAccessibility::keptValue(AtspiAccessible* accessible,

@@ -13,6 +13,7 @@
 #include "platform/linux/a11y_status.h"
 #include "platform/linux/atspi_applications.h"
 #include "platform/linux/accessibility_switch.h"
+#include "platform/linux/glib_owned.h"
 #include "platform/linux/session_kind.h"
 #include "platform/linux/tree_mirror.h"
 #include "platform/linux/window_placement.h"
@@ -80,6 +81,9 @@ class AtspiAccessibility : public Accessibility {
                                                std::string_view attribute);
   /// Reads again, after a pass, what events may have missed.
   void rereadDue();
+  /// Reads the new children of elements whose children changed, as their
+  /// predecessors were read, before the pass the change asked for.
+  void readNewChildren();
   /// What the mirror holds for the read, when it may answer it.
   const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, std::string_view attribute);
   static void mirrorEvent(AtspiEvent* event, void* self);
@@ -107,6 +111,7 @@ class AtspiAccessibility : public Accessibility {
   std::set<std::string, std::less<>> mirroredApps_;  // bus names
   std::vector<std::string> tokens_;
   AtspiEventListener* mirrorListener_ = nullptr;
+  SourceOwned newChildrenTimer_;
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
   WindowPlacement placement_{isWaylandSession(), isWaylandSession() ? compositorWindowsOfSession() : nullptr};
 };

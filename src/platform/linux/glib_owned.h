@@ -29,6 +29,25 @@ template <typename T>
 using GMemoryOwned = std::unique_ptr<T, GFree>;
 using GHashTableOwned = std::unique_ptr<GHashTable, GHashTableUnref>;
 
+/// Owns a main-loop source by its id: removed when replaced or destroyed.
+class SourceOwned {
+ public:
+  SourceOwned() = default;
+  SourceOwned(const SourceOwned&) = delete;
+  SourceOwned& operator=(const SourceOwned&) = delete;
+  ~SourceOwned() { reset(); }
+  void reset(guint id = 0) {
+    if (id_) g_source_remove(id_);
+    id_ = id;
+  }
+  /// The source ended by itself (its callback returned G_SOURCE_REMOVE).
+  void ended() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
+};
+
 /// Takes over the reference a libatspi call returned (null stays null).
 template <typename T>
 GObjectOwned<T> adoptObject(T* object) {

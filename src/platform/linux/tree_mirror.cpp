@@ -134,6 +134,9 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   bool same = !first && sameValue(entry.value, value);
   entry.value = std::move(value);
   entry.known = true;
+  if (NodeKey parent = found->second.parent) {
+    if (auto above = nodes_.find(parent); above != nodes_.end()) above->second.childReads |= bit(attribute);
+  }
   if (!same) touch(node);
   if (!entry.value) return;
   if (attribute == MirroredAttribute::Children) {
@@ -326,6 +329,29 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
   }
 }
 
+void TreeMirror::noteChildrenChanged(NodeKey node, Node& entry) {
+  if (entry.childrenChanged || !entry.childReads || !entry.entry(MirroredAttribute::Children)) return;
+  if (childrenChanged_.size() >= maxChildrenChanged) return;  // the pass reads the rest itself
+  entry.childrenChanged = true;
+  childrenChanged_.push_back(node);
+}
+
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::childrenChangedDue() {
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> due;
+  for (NodeKey key : childrenChanged_) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) continue;  // dropped meanwhile
+    found->second.childrenChanged = false;
+    std::vector<MirroredAttribute> reads;
+    for (unsigned a = 0; a < static_cast<unsigned>(MirroredAttribute::Count); ++a) {
+      if (found->second.childReads & (1u << a)) reads.push_back(static_cast<MirroredAttribute>(a));
+    }
+    due.emplace_back(key, std::move(reads));
+  }
+  childrenChanged_.clear();
+  return due;
+}
+
 void TreeMirror::changed(NodeKey node, std::string_view eventType) {
   std::uint32_t stale = staleAfter(eventType);
   if (!stale) return;
@@ -333,6 +359,7 @@ void TreeMirror::changed(NodeKey node, std::string_view eventType) {
   if (found == nodes_.end()) return;
   ++found->second.epoch;
   invalidate(node, found->second, stale);
+  if (stale & bit(MirroredAttribute::Children)) noteChildrenChanged(node, found->second);
   touch(node);  // also when nothing was known yet: a read under way is now stale
   ++stats_.invalidations;
 }
@@ -344,6 +371,7 @@ void TreeMirror::forget(NodeKey node) {
     NodeKey parent = found->second.parent;
     if (auto above = nodes_.find(parent); parent && above != nodes_.end()) {
       invalidate(parent, above->second, bit(MirroredAttribute::Children));
+      noteChildrenChanged(parent, above->second);
       touch(parent);
     }
   }
@@ -374,6 +402,7 @@ void TreeMirror::clear() {
   for (Schedule& s : schedules_) s.queue.clear();
   everyPassNodes_.clear();
   freshNodes_.clear();
+  childrenChanged_.clear();
   watchedCount_ = 0;
   stats_.forgotten += nodes.size();
   if (onDropped) {

@@ -240,6 +240,52 @@ TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
   for (const auto& [key, count] : f.held) EXPECT_EQ(count, 0);
 }
 
+TEST(TreeMirror, NewChildrenAreNamedWithWhatWasReadOfTheChildrenTheyReplace) {
+  using A = MirroredAttribute;
+  Fixture f;
+  // A caption block whose text leaf the browser replaces at every change.
+  f.truth[{&a, A::Children}] = AttributeValue(ElementList{element(&b)});
+  f.truth[{&b, A::Role}] = AttributeValue(std::string("AXStaticText"));
+  f.truth[{&b, A::Value}] = AttributeValue(std::string("turn 1"));
+  f.truth[{&b, A::Children}] = AttributeValue(ElementList{});
+  f.truth[{&d, A::Value}] = AttributeValue(std::string("a label"));
+  auto walk = [&f] {
+    f.read(&a, A::Children);
+    const Element& first = std::get<ElementList>(*f.truth[{&a, A::Children}]).front();
+    const void* leaf = dynamic_cast<const FakeElement*>(first.get())->key();
+    for (A attribute : {A::Role, A::Value, A::Children}) f.read(leaf, attribute);
+    f.read(&d, A::Value);
+  };
+  walk();
+  EXPECT_TRUE(f.mirror.childrenChangedDue().empty());
+
+  f.truth[{&a, A::Children}] = AttributeValue(ElementList{element(&c)});
+  f.truth[{&c, A::Role}] = AttributeValue(std::string("AXStaticText"));
+  f.truth[{&c, A::Value}] = AttributeValue(std::string("turn 1 word"));
+  f.truth[{&c, A::Children}] = AttributeValue(ElementList{});
+  f.mirror.forget(&b);
+  f.mirror.changed(&a, "object:children-changed:add");
+  f.mirror.changed(&a, "object:text-changed:insert");
+  f.mirror.changed(&d, "object:text-changed:insert");  // its children were never read
+  ASSERT_TRUE(f.mirror.childrenChangedPending());
+
+  auto due = f.mirror.childrenChangedDue();
+  ASSERT_EQ(due.size(), 1u);  // once, however many events
+  EXPECT_EQ(due[0].first, &a);
+  EXPECT_EQ(due[0].second, (std::vector<A>{A::Role, A::Value, A::Children}));
+  EXPECT_FALSE(f.mirror.childrenChangedPending());
+  EXPECT_TRUE(f.mirror.childrenChangedDue().empty());
+
+  // What the backend does with it before the pass: then the pass reads
+  // nothing of the block from the application.
+  f.read(&a, A::Children);
+  for (A attribute : due[0].second) f.read(&c, attribute);
+  int before = f.applicationReads;
+  walk();
+  EXPECT_EQ(f.applicationReads - before, 1);  // the label's text only
+  EXPECT_EQ(f.text(&c, A::Value), "turn 1 word");
+}
+
 TEST(TreeMirror, ItStaysBounded) {
   TreeMirror::Settings settings;
   settings.maxNodes = 100;
