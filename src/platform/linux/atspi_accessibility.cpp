@@ -43,7 +43,7 @@ bool documentRebuilt(std::string_view type, int detail1) {
 
 }  // namespace
 
-AtspiAccessible* AtspiAccessibility::findApplication(Pid pid) { return applications_.find(pid); }
+GObjectOwned<AtspiAccessible> AtspiAccessibility::findApplication(Pid pid) { return applications_.find(pid); }
 
 AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> hint, bool mirror)
     : hint_(std::move(hint)),
@@ -51,7 +51,7 @@ AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> h
       mirrorWanted_(mirror),
       applicationName_([this](AtspiAccessible* application) -> std::optional<std::string> {
         for (const auto& entry : applications_.list()) {
-          if (entry.application == application) return entry.name;
+          if (entry.application.get() == application) return entry.name;
         }
         return std::nullopt;
       }) {}
@@ -59,8 +59,7 @@ AtspiAccessibility::AtspiAccessibility(std::function<void(const std::string&)> h
 AtspiAccessibility::~AtspiAccessibility() {
   newChildrenTimer_.reset();
   if (mirrorListener_) {
-    for (const char* type : mirrorEventTypes) atspi_event_listener_deregister(mirrorListener_, type, nullptr);
-    g_object_unref(mirrorListener_);
+    for (const char* type : mirrorEventTypes) atspi_event_listener_deregister(mirrorListener_.get(), type, nullptr);
   }
   if (mirror_) mirror_->clear();
 }
@@ -78,8 +77,8 @@ void AtspiAccessibility::mirrorApplication(const std::string& busName) {
     mirror_->setTokens(tokens_);
     mirror_->onKept = [](TreeMirror::NodeKey key) { g_object_ref(const_cast<void*>(key)); };
     mirror_->onDropped = [](TreeMirror::NodeKey key) { g_object_unref(const_cast<void*>(key)); };
-    mirrorListener_ = atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr);
-    for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_, type, nullptr);
+    mirrorListener_ = adoptObject(atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr));
+    for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_.get(), type, nullptr);
   }
   mirroredApps_.insert(busName);
 }
@@ -127,7 +126,7 @@ void AtspiAccessibility::readNewChildren() {
   for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
     auto* parent = static_cast<AtspiAccessible*>(const_cast<void*>(key));
     // Held: an event served while an answer comes may drop it from the mirror.
-    GObjectOwned<AtspiAccessible> held(static_cast<AtspiAccessible*>(g_object_ref(parent)));
+    GObjectOwned<AtspiAccessible> held = retainObject(parent);
     std::optional<AttributeValue> children = readOf(parent, "AXChildren");
     const ElementList* list = children ? std::get_if<ElementList>(&*children) : nullptr;
     if (!list) continue;
@@ -261,15 +260,16 @@ Element AtspiAccessibility::systemWideElement() { return AtspiElement::systemWid
 
 Element AtspiAccessibility::applicationElement(Pid pid) {
   if (!ready()) return AtspiElement::missingApplication(pid);
-  AtspiAccessible* app = findApplication(pid);
+  GObjectOwned<AtspiAccessible> app = findApplication(pid);
   if (!app) return AtspiElement::missingApplication(pid);
   // Names and descriptions change as the page changes; keep only what does
   // not. States stay cached: libatspi reads them while it handles the
   // browser's AddAccessible signals, and without the cache that read is a
   // request made inside the dispatch of another, which deadlocks libdbus.
   atspi_accessible_set_cache_mask(
-      app, static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES | ATSPI_CACHE_STATES));
-  return AtspiElement::adopt(app, pid);
+      app.get(),
+      static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES | ATSPI_CACHE_STATES));
+  return AtspiElement::adopt(app.release(), pid);
 }
 
 void AtspiAccessibility::setMessagingTimeout(float seconds) {
@@ -321,7 +321,7 @@ void AtspiAccessibility::passEnded() {
     asked.push_back(accessible);
     // Events are served while the answers come: one may drop the element
     // from the mirror, which held it alive until then.
-    held.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    held.push_back(retainObject(accessible));
     epochs.push_back(mirror_->epoch(key));
   }
   if (!asked.empty()) {
@@ -342,7 +342,7 @@ void AtspiAccessibility::rereadDue() {
     auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
     if (unresponsive_.count(busNameOf(accessible))) continue;
     // Held: an event served while an answer comes may drop it from the mirror.
-    GObjectOwned<AtspiAccessible> held(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    GObjectOwned<AtspiAccessible> held = retainObject(accessible);
     std::optional<AtspiRole> role = roleOf(accessible);
     if (!role) continue;
     // The class list and id come in one request, as do position and size.
@@ -431,7 +431,7 @@ void AtspiAccessibility::noteDocument(const std::string& busName, bool found) {
   watch.told = true;
   std::string name = "the browser";
   for (const auto& entry : applications_.list()) {
-    if (busNameOf(entry.application) == busName && entry.name) name = *entry.name;
+    if (busNameOf(entry.application.get()) == busName && entry.name) name = *entry.name;
   }
   hint_(name + " shows no web content in its windows: it was started while accessibility was off. Quit it and "
         "start it again after `gsettings set org.gnome.desktop.interface toolkit-accessibility true` (or with "
@@ -464,11 +464,11 @@ std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Eleme
 std::optional<AttributeValue> AtspiAccessibility::focusedElement() {
   std::optional<Pid> pid = frontmostPid_ ? frontmostPid_() : std::nullopt;
   if (!pid || !ready()) return std::nullopt;
-  auto app = adoptObject(findApplication(*pid));
+  auto app = findApplication(*pid);
   if (!app) return std::nullopt;
-  AtspiAccessible* focused = focusedAccessible(app.get());
+  GObjectOwned<AtspiAccessible> focused = focusedAccessible(app.get());
   if (!focused) return std::nullopt;
-  return AttributeValue(AtspiElement::adopt(focused, pid));
+  return AttributeValue(AtspiElement::adopt(focused.release(), pid));
 }
 
 bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_view attribute,
@@ -498,7 +498,7 @@ std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& eleme
 
 std::unique_ptr<NotificationObserver> AtspiAccessibility::createObserver(Pid pid, NotificationCallback callback) {
   if (!ready()) return nullptr;
-  auto app = adoptObject(findApplication(pid));
+  auto app = findApplication(pid);
   if (!app) return nullptr;
   std::string busName = busNameOf(app.get());
   // Someone keeps watching this application: from now on its elements are

@@ -53,9 +53,8 @@ class AtspiAccessibility : public Accessibility {
   /// Tells people once about a browser that has run for a while without being
   /// on the accessibility desktop (it was started with accessibility off).
   void checkBrowsersOffTheBus();
-  /// The accessible application with this process id, with one new
-  /// reference, or null.
-  AtspiAccessible* findApplication(Pid pid);
+  /// The accessible application with this process id, or null.
+  GObjectOwned<AtspiAccessible> findApplication(Pid pid);
   /// Where the session-wide focus lives: the process of the active window.
   void setFrontmostPid(std::function<std::optional<Pid>()> frontmostPid) { frontmostPid_ = std::move(frontmostPid); }
 
@@ -110,7 +109,7 @@ class AtspiAccessibility : public Accessibility {
   std::unique_ptr<TreeMirror> mirror_;
   std::set<std::string, std::less<>> mirroredApps_;  // bus names
   std::vector<std::string> tokens_;
-  AtspiEventListener* mirrorListener_ = nullptr;
+  GObjectOwned<AtspiEventListener> mirrorListener_;
   SourceOwned newChildrenTimer_;
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
   WindowPlacement placement_{isWaylandSession(), isWaylandSession() ? compositorWindowsOfSession() : nullptr};

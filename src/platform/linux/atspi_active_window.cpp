@@ -20,11 +20,11 @@ bool isActive(AtspiAccessible* window) {
 std::optional<Pid> activeWindowProcess(const std::vector<DesktopApplications::Entry>& applications) {
   for (const auto& entry : applications) {
     ErrorSink sink;
-    gint count = atspi_accessible_get_child_count(entry.application, sink.out());
+    gint count = atspi_accessible_get_child_count(entry.application.get(), sink.out());
     if (sink.failed()) continue;
     for (gint i = 0; i < count && i < maxWindows; ++i) {
       ErrorSink childSink;
-      GObjectOwned<AtspiAccessible> window(atspi_accessible_get_child_at_index(entry.application, i, childSink.out()));
+      GObjectOwned<AtspiAccessible> window(atspi_accessible_get_child_at_index(entry.application.get(), i, childSink.out()));
       if (window && isActive(window.get())) return entry.pid;
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/glib_owned.h"
 #include "platform/pid.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -19,25 +20,22 @@ class DesktopApplications {
  public:
   struct Entry {
     Pid pid;
-    AtspiAccessible* application;  // held by the list
+    GObjectOwned<AtspiAccessible> application;
     std::optional<std::string> name;
   };
 
   DesktopApplications() = default;
   DesktopApplications(const DesktopApplications&) = delete;
   DesktopApplications& operator=(const DesktopApplications&) = delete;
-  ~DesktopApplications() { drop(); }
 
   const std::vector<Entry>& list();
   /// From now on list() answers from what it has, asking nobody (the process
   /// is ending).
   void freeze() { frozen_ = true; }
-  /// The application of a process, with a new reference, or null.
-  AtspiAccessible* find(Pid pid);
+  /// The application of a process, or null.
+  GObjectOwned<AtspiAccessible> find(Pid pid);
 
  private:
-  void drop();
-
   static constexpr double maxAgeSeconds = 3.0;
   std::vector<Entry> entries_;
   std::atomic<bool> frozen_{false};

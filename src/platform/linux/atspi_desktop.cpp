@@ -26,7 +26,7 @@ class AtspiDesktop : public DesktopAccessibility {
   }
   std::vector<std::string> windowTitles(Pid pid) override {
     if (!atspi_.ready()) return {};
-    GObjectOwned<AtspiAccessible> application(atspi_.findApplication(pid));
+    GObjectOwned<AtspiAccessible> application = atspi_.findApplication(pid);
     return application ? linuxdesktop::windowTitles(application.get()) : std::vector<std::string>{};
   }
 

@@ -10,86 +10,72 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
+using Accessible = GObjectOwned<AtspiAccessible>;
+
 bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-  if (!states) return false;
-  bool has = atspi_state_set_contains(states, state);
-  g_object_unref(states);
-  return has;
+  auto states = adoptObject(atspi_accessible_get_state_set(accessible));
+  return states && atspi_state_set_contains(states.get(), state);
 }
 
 /// One Collection search for the focused state; no value when the window
 /// offers no Collection interface or the search fails.
-std::optional<AtspiAccessible*> searchByCollection(AtspiAccessible* window) {
-  AtspiStateSet* states = atspi_state_set_new(nullptr);
-  atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
-  AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
-                                              nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                              FALSE);
-  g_object_unref(states);
-  return firstCollectionMatch(window, rule);
+std::optional<Accessible> searchByCollection(AtspiAccessible* window) {
+  auto states = adoptObject(atspi_state_set_new(nullptr));
+  atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+  auto rule = adoptObject(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                               ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                                               nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  return firstCollectionMatch(window, rule.get());
 }
 
 /// A bounded walk for toolkits without Collection.
-AtspiAccessible* searchByWalk(AtspiAccessible* window) {
+Accessible searchByWalk(AtspiAccessible* window) {
   constexpr int maxDepth = 40;
   constexpr int maxNodes = 4000;
-  std::deque<std::pair<AtspiAccessible*, int>> queue;
-  g_object_ref(window);
-  queue.emplace_back(window, 0);
-  AtspiAccessible* found = nullptr;
+  std::deque<std::pair<Accessible, int>> queue;
+  queue.emplace_back(retainObject(window), 0);
   int visited = 0;
-  while (!queue.empty()) {
-    auto [node, depth] = queue.front();
+  while (!queue.empty() && ++visited <= maxNodes) {
+    auto [node, depth] = std::move(queue.front());
     queue.pop_front();
-    if (!found && ++visited <= maxNodes) {
-      if (depth > 0 && hasState(node, ATSPI_STATE_FOCUSED)) {
-        found = node;
-        g_object_ref(found);
-      } else if (depth < maxDepth) {
-        ErrorSink sink;
-        gint count = atspi_accessible_get_child_count(node, sink.out());
-        for (gint i = 0; !sink.failed() && i < count; ++i) {
-          ErrorSink childSink;
-          if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, childSink.out())) {
-            queue.emplace_back(child, depth + 1);
-          }
-        }
+    if (depth > 0 && hasState(node.get(), ATSPI_STATE_FOCUSED)) return std::move(node);
+    if (depth >= maxDepth) continue;
+    ErrorSink sink;
+    gint count = atspi_accessible_get_child_count(node.get(), sink.out());
+    for (gint i = 0; !sink.failed() && i < count; ++i) {
+      ErrorSink childSink;
+      if (auto child = adoptObject(atspi_accessible_get_child_at_index(node.get(), i, childSink.out()))) {
+        queue.emplace_back(std::move(child), depth + 1);
       }
     }
-    g_object_unref(node);
   }
-  return found;
+  return nullptr;
 }
 
 }  // namespace
 
-AtspiAccessible* focusedAccessible(AtspiAccessible* application) {
+Accessible focusedAccessible(AtspiAccessible* application) {
   ErrorSink sink;
   gint count = atspi_accessible_get_child_count(application, sink.out());
   if (sink.failed()) return nullptr;
   // The active window holds the focus; the others are searched only when
   // the toolkit marks none active.
-  std::deque<AtspiAccessible*> windows;
+  std::deque<Accessible> windows;
   for (gint i = 0; i < count; ++i) {
     ErrorSink childSink;
-    AtspiAccessible* window = atspi_accessible_get_child_at_index(application, i, childSink.out());
+    auto window = adoptObject(atspi_accessible_get_child_at_index(application, i, childSink.out()));
     if (!window) continue;
-    if (hasState(window, ATSPI_STATE_ACTIVE)) {
-      windows.push_front(window);
+    if (hasState(window.get(), ATSPI_STATE_ACTIVE)) {
+      windows.push_front(std::move(window));
     } else {
-      windows.push_back(window);
+      windows.push_back(std::move(window));
     }
   }
-  AtspiAccessible* found = nullptr;
-  for (AtspiAccessible* window : windows) {
-    if (!found) {
-      std::optional<AtspiAccessible*> byCollection = searchByCollection(window);
-      found = byCollection ? *byCollection : searchByWalk(window);
-    }
-    g_object_unref(window);
+  for (const Accessible& window : windows) {
+    std::optional<Accessible> byCollection = searchByCollection(window.get());
+    if (Accessible found = byCollection ? std::move(*byCollection) : searchByWalk(window.get())) return found;
   }
-  return found;
+  return nullptr;
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -6,8 +6,7 @@ namespace quorvel::platform::linuxdesktop {
 
 AtspiObserver::~AtspiObserver() {
   if (!listener_) return;
-  for (const auto& type : types_) atspi_event_listener_deregister(listener_, type.c_str(), nullptr);
-  g_object_unref(listener_);
+  for (const auto& type : types_) atspi_event_listener_deregister(listener_.get(), type.c_str(), nullptr);
 }
 
 bool AtspiObserver::addNotification(const Element&, std::string_view name) {
@@ -26,8 +25,8 @@ bool AtspiObserver::addNotification(const Element&, std::string_view name) {
 
 void AtspiObserver::attachToMainRunLoop() {
   if (listener_) return;
-  listener_ = atspi_event_listener_new(&AtspiObserver::deliver, this, nullptr);
-  for (const auto& type : types_) atspi_event_listener_register(listener_, type.c_str(), nullptr);
+  listener_ = adoptObject(atspi_event_listener_new(&AtspiObserver::deliver, this, nullptr));
+  for (const auto& type : types_) atspi_event_listener_register(listener_.get(), type.c_str(), nullptr);
 }
 
 void AtspiObserver::deliver(AtspiEvent* event, void* data) {

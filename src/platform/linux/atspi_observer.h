@@ -6,6 +6,7 @@
 #include <atspi/atspi.h>
 
 #include "platform/accessibility.h"
+#include "platform/linux/glib_owned.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -29,7 +30,7 @@ class AtspiObserver : public NotificationObserver {
   std::string busName_;
   NotificationCallback callback_;
   std::set<std::string> types_;
-  AtspiEventListener* listener_ = nullptr;
+  GObjectOwned<AtspiEventListener> listener_;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

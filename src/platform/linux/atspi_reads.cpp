@@ -109,27 +109,26 @@ std::optional<std::string> documentUri(AtspiAccessible* document) {
 
 /// The first web document below a window, by one Collection search; no value
 /// when the window offers no Collection interface.
-std::optional<AtspiAccessible*> findDocumentByCollection(AtspiAccessible* window) {
-  GArray* roles = g_array_new(FALSE, FALSE, sizeof(gint));
+std::optional<GObjectOwned<AtspiAccessible>> findDocumentByCollection(AtspiAccessible* window) {
+  GArrayOwned roles(g_array_new(FALSE, FALSE, sizeof(gint)));
   gint role = ATSPI_ROLE_DOCUMENT_WEB;
-  g_array_append_val(roles, role);
-  AtspiMatchRule* rule = atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                              roles, ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-  g_array_unref(roles);
-  return firstCollectionMatch(window, rule);
+  g_array_append_val(roles.get(), role);
+  auto rule = adoptObject(atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                                               ATSPI_Collection_MATCH_NONE, roles.get(), ATSPI_Collection_MATCH_ANY,
+                                               nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  return firstCollectionMatch(window, rule.get());
 }
 
 /// The web document shown in a window: found afresh each time, since an old
 /// document keeps answering with its old address after a navigation.
 std::optional<std::string> windowDocument(AtspiAccessible* window) {
-  if (std::optional<AtspiAccessible*> found = findDocumentByCollection(window)) {
-    auto document = adoptObject(*found);
-    if (!document) return std::nullopt;
-    return documentUri(document.get());
+  if (std::optional<GObjectOwned<AtspiAccessible>> document = findDocumentByCollection(window)) {
+    if (!*document) return std::nullopt;
+    return documentUri(document->get());
   }
   // No Collection interface: a breadth-first look a few levels down.
   std::deque<std::pair<GObjectOwned<AtspiAccessible>, int>> queue;
-  queue.emplace_back(adoptObject(static_cast<AtspiAccessible*>(g_object_ref(window))), 0);
+  queue.emplace_back(retainObject(window), 0);
   while (!queue.empty()) {
     auto [node, depth] = std::move(queue.front());
     queue.pop_front();

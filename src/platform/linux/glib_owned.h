@@ -15,6 +15,11 @@ struct GObjectUnref {
 struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
+struct GArrayUnref {
+  void operator()(GArray* array) const {
+    if (array) g_array_unref(array);
+  }
+};
 struct GHashTableUnref {
   void operator()(GHashTable* table) const {
     if (table) g_hash_table_unref(table);
@@ -28,6 +33,7 @@ using GObjectOwned = std::unique_ptr<T, GObjectUnref>;
 template <typename T>
 using GMemoryOwned = std::unique_ptr<T, GFree>;
 using GHashTableOwned = std::unique_ptr<GHashTable, GHashTableUnref>;
+using GArrayOwned = std::unique_ptr<GArray, GArrayUnref>;
 
 /// Owns a main-loop source by its id: removed when replaced or destroyed.
 class SourceOwned {
@@ -51,6 +57,13 @@ class SourceOwned {
 /// Takes over the reference a libatspi call returned (null stays null).
 template <typename T>
 GObjectOwned<T> adoptObject(T* object) {
+  return GObjectOwned<T>(object);
+}
+
+/// Takes a reference of its own on an object held elsewhere.
+template <typename T>
+GObjectOwned<T> retainObject(T* object) {
+  if (object) g_object_ref(object);
   return GObjectOwned<T>(object);
 }
 
