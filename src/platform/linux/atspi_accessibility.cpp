@@ -106,9 +106,12 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
     } else {
       self->mirror_->changed(event->source, type);
     }
-    if (self->mirror_->childrenChangedPending() && !self->newChildrenTimer_ && !self->abandoned_) {
+    if (self->mirror_->childrenChangedPending() && !self->newChildrenTimer_ && !self->newChildrenRead_ &&
+        !self->abandoned_) {
       // A moment later, so that the rest of the burst is in: the change asks
       // for a pass 0.1 s after it, which then finds what is new read already.
+      // Once between passes: a page that changes all the time costs no more
+      // than the passes would read anyway.
       self->newChildrenTimer_.reset(g_timeout_add(newChildrenDelayMs, [](gpointer data) -> gboolean {
         auto* accessibility = static_cast<AtspiAccessibility*>(data);
         accessibility->newChildrenTimer_.ended();
@@ -122,6 +125,7 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
 
 void AtspiAccessibility::readNewChildren() {
   if (!mirror_ || abandoned_) return;
+  newChildrenRead_ = true;
   std::size_t budget = maxNewChildReads;
   for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
     auto* parent = static_cast<AtspiAccessible*>(const_cast<void*>(key));
@@ -298,6 +302,7 @@ std::optional<std::uint64_t> AtspiAccessibility::subtreeStamp(const Element& ele
 
 void AtspiAccessibility::passStarted() {
   if (mirror_) mirror_->passStarted();
+  newChildrenRead_ = false;
   // Passes bound their waits: after a timed-out request, the rest of the pass
   // skips that application and waits briefly on the others.
   onRequestTimeout = shortenRequestTimeouts;

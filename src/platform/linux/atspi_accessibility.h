@@ -111,6 +111,7 @@ class AtspiAccessibility : public Accessibility {
   std::vector<std::string> tokens_;
   GObjectOwned<AtspiEventListener> mirrorListener_;
   SourceOwned newChildrenTimer_;
+  bool newChildrenRead_ = false;  // since the last pass started
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
   WindowPlacement placement_{isWaylandSession(), isWaylandSession() ? compositorWindowsOfSession() : nullptr};
 };
