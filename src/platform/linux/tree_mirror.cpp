@@ -123,11 +123,7 @@ std::uint64_t TreeMirror::epoch(NodeKey node) const {
 void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<AttributeValue> value,
                        std::uint64_t epochBefore) {
   if (nodes_.size() >= settings_.maxNodes && !nodes_.count(node)) clear();
-  auto [found, added] = nodes_.try_emplace(node);
-  if (added) {
-    if (onKept) onKept(node);
-    enqueue(1, node, found->second);
-  }
+  auto found = keep(node);
   if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
   bool first = found->second.entry(attribute) == nullptr;
   Entry& entry = found->second.entryFor(attribute);
@@ -144,18 +140,26 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
       for (const Element& child : *list) {
         NodeKey childKey = keyOf_(child);
         if (!childKey || childKey == node) continue;
-        auto [childNode, childAdded] = nodes_.try_emplace(childKey);
-        if (childAdded) {
-          if (onKept) onKept(childKey);
-          enqueue(1, childKey, childNode->second);
-        }
-        childNode->second.parent = node;
+        keep(childKey)->second.parent = node;
       }
     }
   } else if ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
              carriesToken(*entry.value)) {
     watchPath(node);
   }
+}
+
+std::unordered_map<TreeMirror::NodeKey, TreeMirror::Node>::iterator TreeMirror::keep(NodeKey key) {
+  auto [found, added] = nodes_.try_emplace(key);
+  if (added) {
+    if (onKept) onKept(key);
+    enqueue(1, key, found->second);
+    // A stamp of its own from the start: an element dropped and found again
+    // must not show a stamp it showed before (what was found below it then
+    // would be taken for what is there now).
+    found->second.stamp = ++nextStamp_;
+  }
+  return found;
 }
 
 TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {

@@ -240,6 +240,26 @@ TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
   for (const auto& [key, count] : f.held) EXPECT_EQ(count, 0);
 }
 
+TEST(TreeMirror, AnElementDroppedAndFoundAgainNeverShowsAStampItShowedBefore) {
+  // A walk remembers what it found below an element under the stamp it saw
+  // on arrival. A page's document is dropped when the page reloads, and its
+  // parent's new children list names it again: had it the stamp it showed
+  // when first named, a walk would take its old findings for what is there.
+  Fixture f;
+  f.truth[{&a, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&b)});
+  f.truth[{&b, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&c)});
+  std::set<std::uint64_t> shown;
+  for (int load = 0; load < 3; ++load) {
+    f.read(&a, MirroredAttribute::Children);
+    std::optional<std::uint64_t> named = f.mirror.subtreeStamp(&b);
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(shown.insert(*named).second) << "load " << load << ": as first named";
+    f.read(&b, MirroredAttribute::Children);
+    EXPECT_TRUE(shown.insert(*f.mirror.subtreeStamp(&b)).second) << "load " << load << ": once read";
+    f.mirror.forget(&b);
+  }
+}
+
 TEST(TreeMirror, NewChildrenAreNamedWithWhatWasReadOfTheChildrenTheyReplace) {
   using A = MirroredAttribute;
   Fixture f;
