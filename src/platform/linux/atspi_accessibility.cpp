@@ -301,7 +301,6 @@ std::optional<std::uint64_t> AtspiAccessibility::subtreeStamp(const Element& ele
 }
 
 void AtspiAccessibility::passStarted() {
-  if (mirror_) mirror_->passStarted();
   newChildrenRead_ = false;
   // Passes bound their waits: after a timed-out request, the rest of the pass
   // skips that application and waits briefly on the others.
@@ -340,6 +339,24 @@ void AtspiAccessibility::passEnded() {
     reads += asked.size();
   }
   rereadDue();
+  readWindowsAgain();
+}
+
+void AtspiAccessibility::readWindowsAgain() {
+  // Read now, after the pass wrote its lines: the next pass finds them kept.
+  for (auto& [key, attributes] : mirror_->windowReadsDue()) {
+    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+    // Held: an event served while an answer comes may drop it from the mirror.
+    GObjectOwned<AtspiAccessible> held = retainObject(accessible);
+    for (MirroredAttribute attribute : attributes) {
+      if (abandoned_ || !mirror_->subtreeStamp(accessible)) break;  // ending, or dropped meanwhile
+      // Bounded as a pass's reads are; what came with another read (a frame's
+      // other half, an application's windows) is kept and not asked again.
+      readOf(accessible, attributeName(attribute));
+    }
+  }
+  // The desktop's applications too: a pass finds them as they were now.
+  if (!abandoned_) applications_.refresh();
 }
 
 void AtspiAccessibility::rereadDue() {

@@ -80,6 +80,9 @@ class AtspiAccessibility : public Accessibility {
                                                std::string_view attribute);
   /// Reads again, after a pass, what events may have missed.
   void rereadDue();
+  /// Reads again, after a pass, whether each window is still open, its frame
+  /// and document, and titles where an event may have been missed.
+  void readWindowsAgain();
   /// Reads the new children of elements whose children changed, as their
   /// predecessors were read, before the pass the change asked for.
   void readNewChildren();

@@ -6,14 +6,21 @@ namespace quorvel::platform::linuxdesktop {
 
 const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
   double now = g_get_monotonic_time() / 1e6;
-  // Asked several times within one pass: one look is enough.
-  if (frozen_ || (count_ >= 0 && now - checkedAt_ < 0.2)) return entries_;
+  if (!frozen_ && (count_ < 0 || now - checkedAt_ >= reuseSeconds)) check(now);
+  return entries_;
+}
+
+void DesktopApplications::refresh() {
+  if (!frozen_) check(g_get_monotonic_time() / 1e6);
+}
+
+void DesktopApplications::check(double now) {
   checkedAt_ = now;
   auto desktop = adoptObject(atspi_get_desktop(0));
   if (!desktop) {
     entries_.clear();
     count_ = -1;
-    return entries_;
+    return;
   }
   ErrorSink sink;
   gint count = atspi_accessible_get_child_count(desktop.get(), sink.out());
@@ -49,7 +56,6 @@ const std::vector<DesktopApplications::Entry>& DesktopApplications::list() {
     count_ = count;
     listedAt_ = now;
   }
-  return entries_;
 }
 
 GObjectOwned<AtspiAccessible> DesktopApplications::find(Pid pid) {

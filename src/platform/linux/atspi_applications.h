@@ -29,6 +29,9 @@ class DesktopApplications {
   DesktopApplications& operator=(const DesktopApplications&) = delete;
 
   const std::vector<Entry>& list();
+  /// Looks at the desktop now (after a pass): the passes that follow within
+  /// `reuseSeconds` ask nobody.
+  void refresh();
   /// From now on list() answers from what it has, asking nobody (the process
   /// is ending).
   void freeze() { frozen_ = true; }
@@ -37,6 +40,10 @@ class DesktopApplications {
 
  private:
   static constexpr double maxAgeSeconds = 3.0;
+  // Longer than the time between two passes, which refresh the list after
+  // them; asked several times within one pass, one look is enough.
+  static constexpr double reuseSeconds = 0.5;
+  void check(double now);
   std::vector<Entry> entries_;
   std::atomic<bool> frozen_{false};
   int count_ = -1;

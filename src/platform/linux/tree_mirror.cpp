@@ -32,7 +32,8 @@ constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
 // Event types by prefix; the first match decides.
 constexpr std::pair<std::string_view, std::uint32_t> staleByEvent[] = {
     // Children, and the runs of text between them.
-    {"object:children-changed", bit(MirroredAttribute::Children)},
+    // An application's children are its windows.
+    {"object:children-changed", bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows)},
     {"object:text-changed", bit(MirroredAttribute::Value) | bit(MirroredAttribute::Children)},
     // A static text's name is its text.
     {"object:property-change:accessible-name", bit(MirroredAttribute::Title) | bit(MirroredAttribute::Value)},
@@ -102,10 +103,7 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     return nullptr;
   }
   Node& n = found->second;
-  if ((shortLived || attribute >= MirroredAttribute::Windows) && !n.everyPass) {
-    n.everyPass = true;  // from the next pass on, read once a pass
-    everyPassNodes_.push_back(node);
-  }
+  if (shortLived || attribute >= MirroredAttribute::Windows) markEveryPass(node, n);
   Entry* entry = n.entry(attribute);
   if (!entry || !entry->known) {
     ++stats_.misses;
@@ -124,6 +122,9 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
                        std::uint64_t epochBefore) {
   if (nodes_.size() >= settings_.maxNodes && !nodes_.count(node)) clear();
   auto found = keep(node);
+  // Read after every pass from the first one on, even for a node found
+  // here first.
+  if (attribute >= MirroredAttribute::Windows) markEveryPass(node, found->second);
   if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
   bool first = found->second.entry(attribute) == nullptr;
   Entry& entry = found->second.entryFor(attribute);
@@ -160,6 +161,12 @@ std::unordered_map<TreeMirror::NodeKey, TreeMirror::Node>::iterator TreeMirror::
     found->second.stamp = ++nextStamp_;
   }
   return found;
+}
+
+void TreeMirror::markEveryPass(NodeKey key, Node& node) {
+  if (node.everyPass) return;
+  node.everyPass = true;
+  everyPassNodes_.push_back(key);
 }
 
 TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {
@@ -257,7 +264,7 @@ void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
   schedules_[schedule].queue.emplace_back(node, nextTurn_);
 }
 
-void TreeMirror::passStarted() {
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::windowReadsDue() {
   double now = clock_();
   std::uint32_t due = everyPassAttributes;
   if (lastTitles_ >= 0 && now - lastTitles_ < settings_.titlesEverySeconds) {
@@ -265,14 +272,19 @@ void TreeMirror::passStarted() {
   } else {
     lastTitles_ = now;
   }
-  // Windows and applications: whether still open, their frames, and their
-  // titles where an event may have been missed.
-  std::erase_if(everyPassNodes_, [this, due](NodeKey key) {
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> reads;
+  std::erase_if(everyPassNodes_, [this, due, &reads](NodeKey key) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) return true;
+    std::vector<MirroredAttribute> attributes;
+    for (const Entry& entry : found->second.entries) {
+      if (due & bit(entry.attribute)) attributes.push_back(entry.attribute);
+    }
     invalidate(key, found->second, due);
+    if (!attributes.empty()) reads.emplace_back(key, std::move(attributes));
     return false;
   });
+  return reads;
 }
 
 std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::rereadsDue() {
@@ -374,7 +386,7 @@ void TreeMirror::forget(NodeKey node) {
   if (auto found = nodes_.find(node); found != nodes_.end()) {
     NodeKey parent = found->second.parent;
     if (auto above = nodes_.find(parent); parent && above != nodes_.end()) {
-      invalidate(parent, above->second, bit(MirroredAttribute::Children));
+      invalidate(parent, above->second, bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows));
       noteChildrenChanged(parent, above->second);
       touch(parent);
     }

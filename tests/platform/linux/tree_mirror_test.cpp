@@ -51,7 +51,7 @@ struct Fixture {
     return value;
   }
   /// What the backend does after a pass: reads again the class lists due,
-  /// then what the schedule says events may have missed.
+  /// what the schedule says events may have missed, then the windows.
   void refreshDue() {
     for (TreeMirror::NodeKey node : mirror.classListsDue()) {
       std::uint64_t epoch = mirror.epoch(node);
@@ -66,8 +66,16 @@ struct Fixture {
         mirror.store(node, attribute, truth[{node, attribute}], epoch);
       }
     }
+    for (const auto& [node, attributes] : mirror.windowReadsDue()) {
+      for (MirroredAttribute attribute : attributes) {
+        int before = applicationReads;
+        read(node, attribute, true);
+        windowRereads += applicationReads - before;
+      }
+    }
   }
   std::map<const void*, int> rereads;
+  int windowRereads = 0;
   std::string text(const void* node, MirroredAttribute attribute) {
     auto value = read(node, attribute);
     const std::string* s = value ? std::get_if<std::string>(&*value) : nullptr;
@@ -89,8 +97,8 @@ TEST(TreeMirror, EventsMakeExactlyTheirAttributesStale) {
     const char* event;
     std::vector<MirroredAttribute> stale;
   } cases[] = {
-      {"object:children-changed:add", {MirroredAttribute::Children}},
-      {"object:children-changed:remove", {MirroredAttribute::Children}},
+      {"object:children-changed:add", {MirroredAttribute::Children, MirroredAttribute::Windows}},
+      {"object:children-changed:remove", {MirroredAttribute::Children, MirroredAttribute::Windows}},
       {"object:text-changed:insert", {MirroredAttribute::Value, MirroredAttribute::Children}},
       {"object:text-changed:delete", {MirroredAttribute::Value, MirroredAttribute::Children}},
       {"object:property-change:accessible-name", {MirroredAttribute::Title, MirroredAttribute::Value}},
@@ -160,14 +168,12 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
     f.truth[{&n, MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf"));
     f.read(&n, MirroredAttribute::ClassList);
   }
-  f.mirror.passStarted();
   f.refreshDue();
   // A class changes without any event, on the node read last.
   f.truth[{&nodes.back(), MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
   double seenAfter = -1;
   for (int pass = 1; pass <= 40 && seenAfter < 0; ++pass) {
     f.now += 0.35;
-    f.mirror.passStarted();
     int start = f.applicationReads;
     std::map<const void*, std::uint64_t> stamps;
     for (int& n : nodes) {
@@ -188,37 +194,71 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
   for (const auto& [node, count] : f.rereads) EXPECT_LE(count, 2);
 }
 
-TEST(TreeMirror, AWindowIsReadEveryPassAndItsTitleWhenItChangesOrOnceASecond) {
+TEST(TreeMirror, WindowsAreReadAgainAfterEveryPassAndWhatTheirEventsReportByThePassItself) {
   Fixture f;
-  int window = 0;
+  int app = 0, window = 0;
+  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{element(&window)});
   f.truth[{&window, MirroredAttribute::Role}] = AttributeValue(std::string("AXWindow"));
   f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - abc-defg-hij"));
+  f.truth[{&window, MirroredAttribute::Position}] = AttributeValue(Point{140, 90});
+  struct Reads {
+    int inPass, afterPass;
+    std::string title;
+    bool open;
+    double left;
+  };
   auto pass = [&] {
-    f.mirror.passStarted();
+    f.now += 0.35;
+    Reads r{};
     int before = f.applicationReads;
+    std::optional<AttributeValue> windows = f.read(&app, MirroredAttribute::Windows, true);
+    r.open = windows && !std::get<ElementList>(*windows).empty();
     f.read(&window, MirroredAttribute::Role, true);
     std::optional<AttributeValue> title = f.read(&window, MirroredAttribute::Title, true);
-    return std::pair(f.applicationReads - before, title ? std::get<std::string>(*title) : std::string());
+    r.title = title ? std::get<std::string>(*title) : std::string();
+    std::optional<AttributeValue> position = f.read(&window, MirroredAttribute::Position, true);
+    r.left = position ? std::get<Point>(*position).x : -1;
+    r.inPass = f.applicationReads - before;
+    before = f.windowRereads;
+    f.refreshDue();
+    r.afterPass = f.windowRereads - before;
+    return r;
   };
-  EXPECT_EQ(pass(), std::pair(2, std::string("Meet - abc-defg-hij")));
-  f.now += 0.35;
-  EXPECT_EQ(pass().first, 1) << "still open? asked every pass; the title is kept";
+  Reads first = pass();
+  EXPECT_EQ(first.inPass, 4) << "the first pass reads what it needs";
+  EXPECT_EQ(first.afterPass, 4) << "and everything again once it wrote its lines";
+  for (int i = 0; i < 3; ++i) {
+    Reads r = pass();
+    EXPECT_EQ(r.inPass, 0) << "no pass waits for a window's reads";
+    EXPECT_EQ(r.afterPass, i == 2 ? 4 : 3) << "the windows, whether open, the frame; the title once a second";
+  }
 
-  // The page's title changes: the application says so, and the next pass reads it.
+  // No event for a moved window: the pass after next sees it (one pass old).
+  f.truth[{&window, MirroredAttribute::Position}] = AttributeValue(Point{300, 90});
+  EXPECT_EQ(pass().left, 140);
+  EXPECT_EQ(pass().left, 300);
+
+  // A title change is reported: the very next pass reads it.
   f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - Weekly sync"));
   f.mirror.changed(&window, "object:property-change:accessible-name");
-  f.now += 0.35;
-  EXPECT_EQ(pass(), std::pair(2, std::string("Meet - Weekly sync")));
+  Reads renamed = pass();
+  EXPECT_EQ(renamed.title, "Meet - Weekly sync");
+  EXPECT_EQ(renamed.inPass, 1);
 
-  // A change without its event is read at least once a second.
+  // A title change without its event is read at least once a second.
   f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - unannounced"));
   double seen = -1;
   for (int i = 1; i <= 6 && seen < 0; ++i) {
-    f.now += 0.35;
-    if (pass().second == "Meet - unannounced") seen = i * 0.35;
+    if (pass().title == "Meet - unannounced") seen = i * 0.35;
   }
   EXPECT_GT(seen, 0);
-  EXPECT_LE(seen, 1.0 + 0.35);
+  EXPECT_LE(seen, 1.0 + 2 * 0.35);
+
+  // The window closes: the application reports its children changed, and the
+  // very next pass reads its windows itself.
+  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{});
+  f.mirror.changed(&app, "object:children-changed:remove");
+  EXPECT_FALSE(pass().open);
 }
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
@@ -387,7 +427,6 @@ TEST(TreeMirror, TheSpeakingMarkIsSeenOnTheNextPassAtAnyHeightAboveALabelKeptFre
   page.speaking(f);
   auto pass = [&] {
     f.now += 0.35;
-    f.mirror.passStarted();
     std::vector<int> speaking = page.speaking(f);
     // The logic asks for Alice's label and Bob's (they were just heard).
     f.mirror.keepFresh(&page.nodes[3][0]);
@@ -478,7 +517,6 @@ TEST(TreeMirror, StampsChangeAboveWhatChangedAndNowhereElse) {
   };
   auto before = stamps();
   f.now += 0.35;
-  f.mirror.passStarted();
   page.speaking(f);
   EXPECT_EQ(stamps(), before) << "a pass that reads nothing new changes nothing";
 
@@ -531,7 +569,6 @@ TEST(TreeMirror, PathsFromTokensToTheTopAreReadAgainAtTheirOwnPace) {
   double seenAfter = -1;
   for (int pass = 1; pass <= 60 && seenAfter < 0; ++pass) {
     f.now += 0.35;
-    f.mirror.passStarted();
     if (page.speaking(f) == std::vector<int>{11}) seenAfter = pass * 0.35;
     int before = f.applicationReads;
     f.refreshDue();
