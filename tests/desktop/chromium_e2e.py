@@ -278,6 +278,32 @@ def scenario_meet(args, server):
         browser.close()
 
 
+def scenario_large_page_switched_on(args):
+    """A larger page whose web content the observer itself switches on: the
+    browser builds a new document in place of the empty one first shown and
+    reports it only with load-complete on the new one. Its captions come
+    within seconds, not when a safety-net re-read happens on that spot."""
+    import mirror_bench
+    import meeting_page
+    page = mirror_bench.Server(meeting_page.meet(50, 5000, interval_ms=1000))
+    browser = Browser(page.url())
+    try:
+        browser.settle()
+        started = time.monotonic()
+        q = Quorvel(args.quorvel, mirror_bench.MEET[0], mirror_bench.MEET[1])
+        check(q.wait_for(lambda line: line.startswith("CAPTION\t"), 12) is not None,
+              "a caption of the page within 12 s", q)
+        print("  first caption %.1f s after start" % (time.monotonic() - started), flush=True)
+        page.go = True
+        check(q.wait_for(lambda line: line.startswith("CAPTION\t") and line.endswith(" word2"), 10) is not None,
+              "the page's new captions follow", q)
+        q.stop()
+        q.wait(5)
+    finally:
+        browser.close()
+        page.httpd.shutdown()
+
+
 def scenario_title_change(args, server):
     """The Teams call window takes another title: the browser reports it,
     and the next pass names the new title (a new INFO line), with no wait
@@ -533,6 +559,7 @@ def main():
     scenarios = [("meet", lambda: scenario_meet(args, server)),
                  ("teams", lambda: scenario_teams(args, server)),
                  ("title-change", lambda: scenario_title_change(args, server)),
+                 ("large-page-switched-on", lambda: scenario_large_page_switched_on(args)),
                  ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
                  ("frozen", lambda: scenario_frozen(args, server)),
                  ("off-the-bus", lambda: scenario_browser_started_without_accessibility(args, server)),

@@ -101,13 +101,19 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
     if (startsWith(type, "object:children-changed:remove") && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
       if (auto* child = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) self->mirror_->forget(child);
     }
-    if ((startsWith(type, "object:state-changed:defunct") && event->detail1) || documentRebuilt(type, event->detail1)) {
+    bool rebuilt = documentRebuilt(type, event->detail1);
+    if (rebuilt && !self->mirror_->subtreeStamp(event->source)) {
+      // A document we never saw: the browser built it in place of one we
+      // keep (it sends no children-changed for that). Its parent is asked for
+      // outside event handling, where a request cannot deadlock.
+      self->noteNewDocument(event->source);
+    } else if ((startsWith(type, "object:state-changed:defunct") && event->detail1) || rebuilt) {
       self->mirror_->forget(event->source);
     } else {
       self->mirror_->changed(event->source, type);
     }
-    if (self->mirror_->childrenChangedPending() && !self->newChildrenTimer_ && !self->newChildrenRead_ &&
-        !self->abandoned_) {
+    bool pending = self->mirror_->childrenChangedPending() || !self->newDocuments_.empty();
+    if (pending && !self->newChildrenTimer_ && !self->newChildrenRead_ && !self->abandoned_) {
       // A moment later, so that the rest of the burst is in: the change asks
       // for a pass 0.1 s after it, which then finds what is new read already.
       // Once between passes: a page that changes all the time costs no more
@@ -123,9 +129,39 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
+void AtspiAccessibility::noteNewDocument(AtspiAccessible* document) {
+  for (const auto& known : newDocuments_) {
+    if (known.get() == document) return;
+  }
+  if (newDocuments_.size() < maxNewDocuments) newDocuments_.push_back(retainObject(document));
+}
+
+void AtspiAccessibility::linkNewDocuments() {
+  std::vector<GObjectOwned<AtspiAccessible>> documents;
+  documents.swap(newDocuments_);
+  for (const auto& document : documents) {
+    // The nearest kept element above it: its children are read again, so
+    // that the next pass walks into the new document.
+    GObjectOwned<AtspiAccessible> above = retainObject(document.get());
+    for (int step = 0; step < maxDocumentDepth && above && !abandoned_; ++step) {
+      GObjectOwned<AtspiAccessible> parent;
+      ask(busNameOf(above.get()), [&] {
+        ErrorSink sink;
+        parent = adoptObject(atspi_accessible_get_parent(above.get(), sink.out()));
+      });
+      above = std::move(parent);
+      if (above && mirror_->subtreeStamp(above.get())) {
+        mirror_->changed(above.get(), "object:children-changed:add");
+        break;
+      }
+    }
+  }
+}
+
 void AtspiAccessibility::readNewChildren() {
   if (!mirror_ || abandoned_) return;
   newChildrenRead_ = true;
+  linkNewDocuments();
   std::size_t budget = maxNewChildReads;
   for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
     auto* parent = static_cast<AtspiAccessible*>(const_cast<void*>(key));
@@ -308,6 +344,8 @@ void AtspiAccessibility::passStarted() {
   unresponsive_.clear();
   // An end asked for meanwhile keeps its way out.
   setRequestTimeout(abandoned_ ? 1 : timeoutMs_);
+  // A new document reported after the moment that follows a change.
+  if (mirror_ && !newDocuments_.empty()) linkNewDocuments();
 }
 
 void AtspiAccessibility::passEnded() {

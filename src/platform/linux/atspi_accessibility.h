@@ -86,6 +86,12 @@ class AtspiAccessibility : public Accessibility {
   /// Reads the new children of elements whose children changed, as their
   /// predecessors were read, before the pass the change asked for.
   void readNewChildren();
+  /// A document built in place of one kept: its nearest kept ancestor's
+  /// children are read again (the browser reports no change there).
+  void noteNewDocument(AtspiAccessible* document);
+  void linkNewDocuments();
+  static constexpr std::size_t maxNewDocuments = 8;
+  static constexpr int maxDocumentDepth = 16;
   /// What the mirror holds for the read, when it may answer it.
   const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, std::string_view attribute);
   static void mirrorEvent(AtspiEvent* event, void* self);
@@ -115,6 +121,7 @@ class AtspiAccessibility : public Accessibility {
   GObjectOwned<AtspiEventListener> mirrorListener_;
   SourceOwned newChildrenTimer_;
   bool newChildrenRead_ = false;  // since the last pass started
+  std::vector<GObjectOwned<AtspiAccessible>> newDocuments_;  // reported, not yet linked
   std::function<std::optional<std::string>(AtspiAccessible*)> applicationName_;  // from the desktop's list
   WindowPlacement placement_{isWaylandSession(), isWaylandSession() ? compositorWindowsOfSession() : nullptr};
 };
