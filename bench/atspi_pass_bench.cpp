@@ -67,8 +67,11 @@ class NullStreams : public quorvel::platform::StandardStreams {
   std::optional<quorvel::platform::InputLine> readLine() override { return std::nullopt; }
   bool writeOut(std::string_view bytes) override {
     lines += std::count(bytes.begin(), bytes.end(), '\n');
+    // The first walk of the whole window has ended once the mic is known.
+    if (bytes.find("MUTE\t0") != std::string_view::npos || bytes.find("MUTE\t1") != std::string_view::npos) micKnown = true;
     return true;
   }
+  bool micKnown = false;
   bool writeErr(std::string_view) override { return true; }
   long lines = 0;
 };
@@ -99,7 +102,11 @@ int main(int argc, char** argv) {
   settings.parentPid = p.process.parentProcessId();
   ObserverSession session(p, vocabulary, settings, output);
 
-  for (int i = 0; i < 3; ++i) {  // find the window, switch it on, remember the mic button, fill the mirror
+  // Find the window, switch it on, fill the mirror: until the first whole
+  // walk has ended (up to 35 s on the largest pages), then 4.2 s more, past
+  // the 3 s for which the speakers of the captions it found are watched
+  // closely.
+  for (int i = 0, after = 0; after < 12 && i < 120; ++i, after += streams.micKnown ? 1 : 0) {
     scanOnce(session);
     p.runLoop.sleep(0.35);
   }
