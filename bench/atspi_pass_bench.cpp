@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "observer/environment.h"
-#include "observer/line_output.h"
+#include "platform/environment.h"
+#include "common/line_output.h"
 #include "observer/observer_main.h"
 #include "observer/observer_session.h"
 #include "observer/scan_pass.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "platform/platform_factory.h"
 
 // Counts the messages libatspi sends: this program's own definitions of the

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "observer/line_output.h"
+#include "common/line_output.h"
 #include "observer/observer_session.h"
 #include "observer/scan_pass.h"
 #include "platform/sim/sim_platform.h"

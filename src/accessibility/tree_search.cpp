@@ -1,6 +1,6 @@
 #include "accessibility/tree_search.h"
 
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {

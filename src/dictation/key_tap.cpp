@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dictation/key_tables.h"
-#include "main/version.h"
+#include "common/version.h"
 
 namespace quorvel::Scribe {
 

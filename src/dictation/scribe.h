@@ -1,6 +1,6 @@
 #pragma once
 
-#include "observer/environment.h"
+#include "platform/environment.h"
 #include "platform/platform.h"
 
 namespace quorvel::Scribe {

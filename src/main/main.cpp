@@ -9,10 +9,10 @@
 
 #include "dictation/scribe.h"
 #include "main/arguments.h"
-#include "main/version.h"
-#include "observer/environment.h"
+#include "common/version.h"
+#include "platform/environment.h"
 #include "observer/observer_main.h"
-#include "observer/vocabulary.h"
+#include "common/vocabulary.h"
 #include "platform/platform_factory.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "main/version.h"
-#include "observer/environment.h"
+#include "common/version.h"
+#include "platform/environment.h"
 #include "platform/platform_factory.h"
 #include "recorder/recording.h"
 

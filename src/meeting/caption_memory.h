@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "observer/line_output.h"
+#include "common/line_output.h"
 
 namespace quorvel {
 

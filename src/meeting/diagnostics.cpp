@@ -2,11 +2,11 @@
 
 #include "meeting/app_hints.h"
 #include "accessibility/walk_budget.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 
 namespace quorvel {
 
-int runList(ObserverSession& s) {
+int runList(MeetingReaders& s) {
   const ElementAccess& access = s.access;
   s.platform.accessibility.passStarted();
   for (const auto& application : s.platform.workspace.runningApplications()) {
@@ -27,7 +27,7 @@ int runList(ObserverSession& s) {
 
 namespace {
 
-void dumpTree(ObserverSession& s, const Element& element, int depth, WalkBudget& walk) {
+void dumpTree(MeetingReaders& s, const Element& element, int depth, WalkBudget& walk) {
   if (depth > tunables::DUMP_MAX_DEPTH || !walk.enter(element)) return;
   const ElementAccess& a = s.access;
   std::string address = a.axUrl(element);
@@ -46,12 +46,12 @@ void dumpTree(ObserverSession& s, const Element& element, int depth, WalkBudget&
 
 }  // namespace
 
-void dumpTree(ObserverSession& s, const Element& element, int depth) {
+void dumpTree(MeetingReaders& s, const Element& element, int depth) {
   WalkBudget walk(tunables::MAX_WALK_ELEMENTS);
   dumpTree(s, element, depth, walk);
 }
 
-int runDump(ObserverSession& s) {
+int runDump(MeetingReaders& s) {
   Element window = s.meetWindows.findTargetWindow();
   if (!window) {
     s.output.emit({"INFO", "window not found — is the meeting open and the title/token correct?"});

@@ -1,7 +1,7 @@
 #include "meeting/meet_captions.h"
 
 #include "meeting/collect_texts.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {

@@ -2,8 +2,8 @@
 
 #include "accessibility/element_access.h"
 #include "meeting/mic_label.h"
-#include "observer/line_output.h"
-#include "observer/vocabulary.h"
+#include "common/line_output.h"
+#include "common/vocabulary.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include "accessibility/element_access.h"
 #include "accessibility/enhanced_accessibility.h"
 #include "meeting/observed_application.h"
-#include "observer/vocabulary.h"
+#include "common/vocabulary.h"
 #include "platform/workspace.h"
 
 namespace quorvel {

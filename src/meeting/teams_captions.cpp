@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "meeting/collect_texts.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {

@@ -6,9 +6,9 @@
 #include "accessibility/subtree_memo.h"
 #include "accessibility/walk_budget.h"
 #include "meeting/caption_memory.h"
-#include "observer/line_output.h"
-#include "observer/tunables.h"
-#include "observer/vocabulary.h"
+#include "common/line_output.h"
+#include "common/tunables.h"
+#include "common/vocabulary.h"
 
 namespace quorvel {
 

@@ -3,8 +3,8 @@
 #include "accessibility/element_access.h"
 #include "accessibility/tree_search.h"
 #include "meeting/mic_label.h"
-#include "observer/line_output.h"
-#include "observer/vocabulary.h"
+#include "common/line_output.h"
+#include "common/vocabulary.h"
 
 namespace quorvel {
 

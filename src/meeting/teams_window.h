@@ -4,8 +4,8 @@
 #include "accessibility/enhanced_accessibility.h"
 #include "accessibility/tree_search.h"
 #include "meeting/observed_application.h"
-#include "observer/line_output.h"
-#include "observer/vocabulary.h"
+#include "common/line_output.h"
+#include "common/vocabulary.h"
 #include "platform/workspace.h"
 
 namespace quorvel {

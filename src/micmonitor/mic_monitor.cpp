@@ -1,6 +1,6 @@
 #include "micmonitor/mic_monitor.h"
 
-#include "observer/tunables.h"
+#include "common/tunables.h"
 
 namespace quorvel {
 

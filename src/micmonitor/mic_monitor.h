@@ -1,7 +1,7 @@
 #pragma once
 
 #include "micmonitor/audio_properties.h"
-#include "observer/line_output.h"
+#include "common/line_output.h"
 #include "platform/platform.h"
 
 namespace quorvel {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "meeting/observed_application.h"
-#include "observer/line_output.h"
+#include "common/line_output.h"
 #include "platform/accessibility.h"
 #include "platform/run_loop.h"
 

@@ -2,10 +2,10 @@
 
 #include "meeting/diagnostics.h"
 #include "micmonitor/mic_monitor.h"
-#include "observer/line_output.h"
+#include "common/line_output.h"
 #include "observer/live_mode.h"
 #include "observer/observer_session.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {

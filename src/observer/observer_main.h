@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "observer/vocabulary.h"
+#include "common/vocabulary.h"
 #include "platform/platform.h"
 
 namespace quorvel {

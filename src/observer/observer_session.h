@@ -4,20 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "accessibility/element_access.h"
-#include "accessibility/enhanced_accessibility.h"
-#include "accessibility/tree_search.h"
-#include "meeting/caption_memory.h"
-#include "meeting/meet_captions.h"
-#include "meeting/meet_mic.h"
-#include "meeting/meet_window.h"
-#include "meeting/observed_application.h"
-#include "meeting/teams_captions.h"
-#include "meeting/teams_mic.h"
-#include "meeting/teams_window.h"
+#include "common/line_output.h"
+#include "common/vocabulary.h"
+#include "meeting/meeting_readers.h"
 #include "observer/change_observer.h"
-#include "observer/line_output.h"
-#include "observer/vocabulary.h"
 #include "platform/platform.h"
 
 namespace quorvel {
@@ -41,7 +31,7 @@ struct ScanCounters {
 
 /// All state of one observer run, owned in one place and touched only on the
 /// main thread. Members are built in the order the run initialises them.
-class ObserverSession {
+class ObserverSession : public MeetingReaders {
  public:
   ObserverSession(platform::Platform& platform, const Vocabulary& vocabulary,
                   ObserverSettings settings, LineOutput& output);
@@ -57,21 +47,7 @@ class ObserverSession {
   void requestEnd();
   bool endRequested() const { return endRequested_.load(); }
 
-  platform::Platform& platform;
-  const Vocabulary& vocabulary;
   const ObserverSettings settings;
-  LineOutput& output;
-  ElementAccess access;
-  TreeSearch search;
-  CaptionMemory captions;
-  EnhancedAccessibility enhanced;
-  MeetWindowFinder meetWindows;
-  MeetMicTracker meetMic;
-  MeetCaptionReader meetCaptions;
-  TeamsWindowFinder teamsWindows;
-  TeamsCaptionReader teamsCaptions;
-  TeamsMicProbe teamsMic;
-  ObservedApplication observed;
   ScanCounters counters;
   ChangeObserver changes;
   /// True while a scan pass runs: passes never nest, whatever a platform's

@@ -1,6 +1,6 @@
 #include "observer/scan_pass.h"
 
-#include "observer/tunables.h"
+#include "common/tunables.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/platform_factory.h"
 
-#include "platform/sim/sim_platform.h"
+#include "platform/binary_sim_platform.h"
 
 namespace quorvel::platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "observer/environment.h"
+#include "platform/environment.h"
 #include "platform/platform.h"
 
 namespace quorvel::platform {

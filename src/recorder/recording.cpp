@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "main/version.h"
+#include "common/version.h"
 #include "recorder/tree_reader.h"
 
 namespace quorvel::recorder {

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "observer/tunables.h"
+#include "common/tunables.h"
 
 namespace quorvel::recorder {
 namespace {

@@ -5,7 +5,7 @@
 #include "meeting/collect_texts.h"
 #include "meeting/diagnostics.h"
 #include "observer/scan_pass.h"
-#include "observer/tunables.h"
+#include "common/tunables.h"
 #include "support/observer_harness.h"
 
 namespace quorvel {

@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "main/version.h"
+#include "common/version.h"
 #include "support/observer_run.h"
 
 namespace quorvel::testing {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "main/version.h"
+#include "common/version.h"
 #include "support/observer_run.h"
 
 namespace quorvel::testing {

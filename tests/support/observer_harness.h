@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "observer/line_output.h"
+#include "common/line_output.h"
 #include "observer/observer_main.h"
 #include "observer/observer_session.h"
-#include "observer/vocabulary.h"
+#include "common/vocabulary.h"
 #include "support/sim_fixture.h"
 
 namespace quorvel::testing {

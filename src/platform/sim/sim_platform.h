@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "observer/environment.h"
 #include "platform/platform_factory.h"
 #include "platform/sim/memory_streams.h"
 #include "platform/sim/sim_accessibility.h"
@@ -14,12 +14,9 @@
 
 namespace quorvel::sim {
 
-/// The in-memory desktop for the real binary: the description named by
-/// QUORVEL_SIM on GLib's main loop in real time, real standard streams, the
-/// real parent (which the timeline may end), and a journal of attribute
-/// writes in the file named by QUORVEL_SIM_JOURNAL.
-std::unique_ptr<platform::PlatformInstance> createSimPlatform(const Environment& env,
-                                                              std::string& error);
+/// Lets the described desktop spend time (a slow read) and deliver its
+/// notifications on `runLoop`.
+void connectDesktop(SimDesktop& desktop, platform::RunLoop& runLoop, std::function<void(double)> spendTime);
 
 /// The in-memory desktop for tests and benchmarks: virtual clock, streams in
 /// memory, a scripted parent, exit recorded instead of taken.

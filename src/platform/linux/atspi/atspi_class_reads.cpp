@@ -1,0 +1,100 @@
+#include "platform/linux/atspi/atspi_class_reads.h"
+
+#include <dbus/dbus.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/linux/atspi/atspi_bus_call.h"
+#include "platform/linux/atspi/atspi_error.h"
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+// Requests in flight at once: well inside any bus's limit on pending replies.
+constexpr std::size_t kChunk = 32;
+
+TextList classNames(const char* classes) {
+  TextList list;
+  const char* start = classes;
+  while (*start) {
+    const char* end = std::strchr(start, ' ');
+    if (!end) end = start + std::strlen(start);
+    if (end > start) list.emplace_back(start, end);
+    start = *end ? end + 1 : end;
+  }
+  return list;
+}
+
+/// A GetAttributes reply: a{ss}.
+std::optional<ClassAndId> parseAttributes(DBusMessage* reply) {
+  if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return std::nullopt;
+  DBusMessageIter iter, dict;
+  if (!dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
+    return std::nullopt;
+  }
+  ClassAndId found;
+  dbus_message_iter_recurse(&iter, &dict);
+  for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&dict, &entry);
+    if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) return std::nullopt;
+    const char* key = nullptr;
+    dbus_message_iter_get_basic(&entry, &key);
+    if (!dbus_message_iter_next(&entry) || dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) {
+      return std::nullopt;
+    }
+    const char* value = nullptr;
+    dbus_message_iter_get_basic(&entry, &value);
+    if (std::strcmp(key, "class") == 0) found.classes = AttributeValue(classNames(value));
+    if (std::strcmp(key, "id") == 0) found.id = AttributeValue(std::string(value));
+  }
+  return found;
+}
+
+
+/// A GetAttributes answer as class list and id; none for no answer in time.
+std::optional<ClassAndId> answerOf(BusCall& call) {
+  DBusMessageOwned reply = awaitAnswer(call);
+  if (!reply) return std::nullopt;
+  if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) {
+    noteTimedOutRequest(call.started);
+    return std::nullopt;
+  }
+  // Any other failure reads as a libatspi request's would: nothing there.
+  return parseAttributes(reply.get()).value_or(ClassAndId{});
+}
+
+}  // namespace
+
+std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible) {
+  std::optional<BusCall> call = sendToAccessible(accessible, "org.a11y.atspi.Accessible", "GetAttributes");
+  if (!call) return std::nullopt;
+  return answerOf(*call);
+}
+
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles) {
+  ClassListsRead read;
+  read.answers.resize(accessibles.size());
+  for (std::size_t begin = 0; begin < accessibles.size() && !read.timedOut; begin += kChunk) {
+    std::size_t end = std::min(accessibles.size(), begin + kChunk);
+    std::vector<std::pair<std::size_t, BusCall>> calls;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (auto call = sendToAccessible(accessibles[i], "org.a11y.atspi.Accessible", "GetAttributes")) {
+        calls.emplace_back(i, std::move(*call));
+      }
+    }
+    for (auto& [index, call] : calls) {
+      read.answers[index] = answerOf(call);
+      // A frozen application, or an ending: the rest is not waited for.
+      if (!read.answers[index]) {
+        read.timedOut = true;
+        break;
+      }
+    }
+  }
+  return read;
+}
+
+}  // namespace quorvel::platform::linuxdesktop

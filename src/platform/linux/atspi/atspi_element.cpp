@@ -1,0 +1,90 @@
+#include "platform/linux/atspi/atspi_element.h"
+
+#include <memory>
+#include <string_view>
+
+namespace quorvel::platform::linuxdesktop {
+
+std::string busNameOf(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->app && object->app->bus_name ? object->app->bus_name : "";
+}
+
+std::string pathOf(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->path ? object->path : "";
+}
+
+namespace {
+
+std::string_view pathView(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->path ? object->path : "";
+}
+
+std::string_view busNameView(AtspiAccessible* accessible) {
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  return object && object->app && object->app->bus_name ? object->app->bus_name : "";
+}
+
+}  // namespace
+
+Element AtspiElement::adopt(AtspiAccessible* accessible, std::optional<Pid> applicationPid) {
+  if (!accessible) return {};
+  return Element(std::shared_ptr<const ElementObject>(
+      new AtspiElement(Kind::Accessible, accessible, 0, {}, applicationPid)));
+}
+
+Element AtspiElement::textRun(AtspiAccessible* container, int index, std::string text) {
+  g_object_ref(container);
+  return Element(std::shared_ptr<const ElementObject>(
+      new AtspiElement(Kind::TextRun, container, index, std::move(text), std::nullopt)));
+}
+
+Element AtspiElement::systemWide() {
+  return Element(std::shared_ptr<const ElementObject>(new AtspiElement(Kind::SystemWide, nullptr, 0, {}, std::nullopt)));
+}
+
+Element AtspiElement::missingApplication(Pid pid) {
+  return Element(std::shared_ptr<const ElementObject>(new AtspiElement(Kind::Missing, nullptr, 0, {}, pid)));
+}
+
+AtspiElement::~AtspiElement() {
+  if (accessible_) g_object_unref(accessible_);
+}
+
+bool AtspiElement::sameElement(const ElementObject& other) const {
+  auto* o = dynamic_cast<const AtspiElement*>(&other);
+  if (!o || o->kind_ != kind_) return false;
+  switch (kind_) {
+    case Kind::SystemWide:
+      return true;
+    case Kind::Missing:
+      return pid_ == o->pid_;
+    case Kind::TextRun:
+      if (index_ != o->index_) return false;
+      [[fallthrough]];
+    case Kind::Accessible:
+      return accessible_ == o->accessible_ ||
+             (pathView(accessible_) == pathView(o->accessible_) && busNameView(accessible_) == busNameView(o->accessible_));
+  }
+  return false;
+}
+
+std::size_t AtspiElement::identityHash() const {
+  std::hash<std::string_view> text;
+  switch (kind_) {
+    case Kind::SystemWide:
+      return 1;
+    case Kind::Missing:
+      return std::hash<Pid>()(pid_.value_or(0));
+    case Kind::TextRun:
+    case Kind::Accessible:
+      break;
+  }
+  // Walks hash every element they enter: no copies of the names.
+  std::size_t h = text(pathView(accessible_)) ^ (text(busNameView(accessible_)) << 1);
+  return kind_ == Kind::TextRun ? h ^ std::hash<int>()(index_ + 1) * 31 : h;
+}
+
+}  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,286 @@
+#include "platform/linux/atspi/atspi_reads.h"
+
+#include <deque>
+#include <vector>
+
+#include "platform/linux/atspi/atspi_children.h"
+#include "platform/linux/atspi/atspi_class_reads.h"
+#include "platform/linux/atspi/atspi_collection.h"
+#include "platform/linux/atspi/atspi_element.h"
+#include "platform/linux/atspi/atspi_error.h"
+#include "platform/linux/atspi/atspi_roles.h"
+#include "platform/linux/glib_owned.h"
+#include "text/unicode_text.h"
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+std::optional<std::string> takeString(gchar* text, ErrorSink& sink) {
+  GMemoryOwned<gchar> owned(text);
+  if (sink.failed() || !owned) return std::nullopt;
+  return std::string(owned.get());
+}
+
+std::optional<std::string> nameOf(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  gchar* name = atspi_accessible_get_name(accessible, sink.out());
+  return takeString(name, sink);
+}
+
+/// A closed window's object keeps answering for a while: it counts as open
+/// only while its parent still lists it.
+bool stillAmongSiblings(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
+  if (!parent) return false;
+  std::string path = pathOf(accessible);
+  std::optional<ChildObjects> siblings = childObjects(parent.get());
+  if (!siblings) return false;
+  for (const auto& sibling : *siblings) {
+    if (pathOf(sibling.get()) == path) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ownText(AtspiAccessible* accessible) {
+  auto text = adoptObject(atspi_accessible_get_text_iface(accessible));
+  if (!text) return std::nullopt;
+  ErrorSink sink;
+  gchar* content = atspi_text_get_text(text.get(), 0, -1, sink.out());
+  return takeString(content, sink);
+}
+
+/// The children, with the runs of text between them as static texts, in the
+/// order the page shows them. Chromium puts U+FFFC in a container's text where
+/// each child object stands.
+std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
+  std::optional<ChildObjects> objects = childObjects(accessible);
+  if (!objects) return std::nullopt;
+  ElementList children;
+  bool textAsObjects = false;
+  for (GObjectOwned<AtspiAccessible>& child : *objects) {
+    textAsObjects = textAsObjects || roleOf(child.get()) == ATSPI_ROLE_STATIC;
+    children.push_back(AtspiElement::adopt(child.release()));
+  }
+  // Where the browser exposes text nodes as static objects of their own, its
+  // text runs are already there.
+  if (textAsObjects || roleOwnsItsText(role) || isWindowRole(role) || role == ATSPI_ROLE_APPLICATION) {
+    return children;
+  }
+  std::optional<std::string> text = ownText(accessible);
+  if (!text || text->empty()) return children;
+
+  static const std::string placeholder = "\xEF\xBF\xBC";
+  std::vector<std::string> runs;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text->find(placeholder, start);
+    runs.push_back(text->substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + placeholder.size();
+  }
+  ElementList merged;
+  int runIndex = 0;
+  auto addRun = [&](const std::string& run) {
+    std::string trimmed = text::trimWhitespace(run);
+    if (!trimmed.empty()) merged.push_back(AtspiElement::textRun(accessible, runIndex, trimmed));
+    ++runIndex;
+  };
+  if (runs.size() == children.size() + 1) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      addRun(runs[i]);
+      merged.push_back(children[i]);
+    }
+    addRun(runs.back());
+  } else {
+    for (const auto& run : runs) addRun(run);
+    merged.insert(merged.end(), children.begin(), children.end());
+  }
+  return merged;
+}
+
+std::optional<std::string> documentUri(AtspiAccessible* document) {
+  auto iface = adoptObject(atspi_accessible_get_document_iface(document));
+  if (!iface) return std::nullopt;
+  ErrorSink sink;
+  gchar* uri = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("URI"), sink.out());
+  return takeString(uri, sink);
+}
+
+/// The first web document below a window, by one Collection search; no value
+/// when the window offers no Collection interface.
+std::optional<GObjectOwned<AtspiAccessible>> findDocumentByCollection(AtspiAccessible* window) {
+  GArrayOwned roles(g_array_new(FALSE, FALSE, sizeof(gint)));
+  gint role = ATSPI_ROLE_DOCUMENT_WEB;
+  g_array_append_val(roles.get(), role);
+  auto rule = adoptObject(atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                                               ATSPI_Collection_MATCH_NONE, roles.get(), ATSPI_Collection_MATCH_ANY,
+                                               nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  return firstCollectionMatch(window, rule.get());
+}
+
+/// The web document shown in a window: found afresh each time, since an old
+/// document keeps answering with its old address after a navigation.
+std::optional<std::string> windowDocument(AtspiAccessible* window) {
+  if (std::optional<GObjectOwned<AtspiAccessible>> document = findDocumentByCollection(window)) {
+    if (!*document) return std::nullopt;
+    return documentUri(document->get());
+  }
+  // No Collection interface: a breadth-first look a few levels down.
+  std::deque<std::pair<GObjectOwned<AtspiAccessible>, int>> queue;
+  queue.emplace_back(retainObject(window), 0);
+  while (!queue.empty()) {
+    auto [node, depth] = std::move(queue.front());
+    queue.pop_front();
+    if (roleOf(node.get()) == ATSPI_ROLE_DOCUMENT_WEB) {
+      if (auto uri = documentUri(node.get())) return uri;
+    }
+    if (depth >= 6) continue;
+    if (std::optional<ChildObjects> children = childObjects(node.get())) {
+      for (auto& child : *children) queue.emplace_back(std::move(child), depth + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+/// A window's title as macOS gives it: the page's title, without the
+/// " - Chromium" the browser appends for the window manager.
+std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName) {
+  ErrorSink sink;
+  auto app = adoptObject(atspi_accessible_get_application(window, sink.out()));
+  if (!app) return name;
+  std::optional<std::string> appName = applicationName ? applicationName(app.get()) : std::nullopt;
+  if (!appName) appName = nameOf(app.get());
+  if (appName && !appName->empty()) {
+    std::string suffix = " - " + *appName;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      name.erase(name.size() - suffix.size());
+    }
+  }
+  return name;
+}
+
+std::optional<AttributeValue> linkAddress(AtspiAccessible* a, AtspiRole role) {
+  if (role == ATSPI_ROLE_DOCUMENT_WEB) {
+    auto uri = documentUri(a);
+    if (!uri) return std::nullopt;
+    return AttributeValue(Address{*uri});
+  }
+  if (role != ATSPI_ROLE_LINK) return std::nullopt;
+  auto link = adoptObject(atspi_accessible_get_hyperlink(a));
+  if (!link) return std::nullopt;
+  ErrorSink sink;
+  auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, sink.out()), sink);
+  if (!uri || uri->empty()) return std::nullopt;
+  return AttributeValue(Address{*uri});
+}
+
+std::optional<AttributeValue> windowsOf(AtspiAccessible* a, AtspiRole role) {
+  if (role != ATSPI_ROLE_APPLICATION) return std::nullopt;
+  auto children = childrenOf(a, role);
+  if (!children) return std::nullopt;
+  ElementList windows;
+  for (const Element& child : *children) {
+    auto* e = AtspiElement::of(child);
+    if (e && e->accessible() && isWindowRole(roleOf(e->accessible()).value_or(ATSPI_ROLE_INVALID))) {
+      windows.push_back(child);
+    }
+  }
+  return AttributeValue(std::move(windows));
+}
+
+std::optional<AttributeValue> text(std::optional<std::string> value) {
+  if (!value) return std::nullopt;
+  return AttributeValue(std::move(*value));
+}
+
+}  // namespace
+
+std::optional<AtspiRole> roleOf(AtspiAccessible* accessible) {
+  ErrorSink sink;
+  AtspiRole role = atspi_accessible_get_role(accessible, sink.out());
+  if (sink.failed()) return std::nullopt;
+  return role;
+}
+
+std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible) {
+  std::optional<ClassAndId> read = readClassAndIdNow(accessible);
+  if (!read) return {};
+  return {std::move(read->classes), std::move(read->id)};
+}
+
+std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
+  auto component = adoptObject(atspi_accessible_get_component_iface(accessible));
+  if (!component) return std::nullopt;
+  ErrorSink sink;
+  GMemoryOwned<AtspiRect> rect(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, sink.out()));
+  if (sink.failed() || !rect) return std::nullopt;
+  return *rect;
+}
+
+std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
+                                             AccessibilitySwitch& accessibilitySwitch,
+                                             const ApplicationName& applicationName, WindowPlacement& placement) {
+  std::optional<AtspiRole> role = roleOf(a);
+  if (!role) return std::nullopt;
+  if (attribute == "AXRole") {
+    // A closed window's object keeps answering for a while (and its role
+    // comes from libatspi's cache): a window has a role only while it is
+    // still one of its application's windows.
+    if (isWindowRole(*role) && !stillAmongSiblings(a)) return std::nullopt;
+    return AttributeValue(std::string(axRoleFor(*role)));
+  }
+  if (attribute == "AXSubrole") {
+    std::string subrole = axSubroleFor(*role);
+    if (subrole.empty()) return std::nullopt;
+    return AttributeValue(subrole);
+  }
+  if (attribute == "AXRoleDescription") {
+    ErrorSink sink;
+    return text(takeString(atspi_accessible_get_localized_role_name(a, sink.out()), sink));
+  }
+  if (attribute == "AXTitle") {
+    auto name = nameOf(a);
+    if (!name) return std::nullopt;
+    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, applicationName) : *name);
+  }
+  if (attribute == "AXDescription") {
+    ErrorSink sink;
+    return text(takeString(atspi_accessible_get_description(a, sink.out()), sink));
+  }
+  if (attribute == "AXValue") {
+    if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
+      return std::nullopt;
+    }
+    return text(ownText(a));
+  }
+  if (attribute == "AXDOMClassList") return readClassAndId(a).first;
+  if (attribute == "AXDOMIdentifier") return readClassAndId(a).second;
+  if (attribute == "AXChildren") {
+    auto children = childrenOf(a, *role);
+    if (!children) return std::nullopt;
+    return AttributeValue(std::move(*children));
+  }
+  if (attribute == "AXWindows") return windowsOf(a, *role);
+  if (attribute == "AXDocument") {
+    if (!isWindowRole(*role)) return std::nullopt;
+    auto uri = windowDocument(a);
+    if (!uri) return std::nullopt;
+    return AttributeValue(Address{*uri});
+  }
+  if (attribute == "AXURL") return linkAddress(a, *role);
+  if (attribute == "AXPosition" || attribute == "AXSize") {
+    FrameReading frame = placement.frameOf(a, *role);
+    if (attribute == "AXPosition") return frame.position ? std::optional(AttributeValue(*frame.position)) : std::nullopt;
+    return frame.size ? std::optional(AttributeValue(*frame.size)) : std::nullopt;
+  }
+  if (attribute == "AXEnhancedUserInterface") {
+    if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
+    auto enabled = accessibilitySwitch.current();
+    if (!enabled) return std::nullopt;
+    return AttributeValue(*enabled);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel::platform::linuxdesktop

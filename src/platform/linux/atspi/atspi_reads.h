@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/attribute_value.h"
+#include "platform/linux/atspi/accessibility_switch.h"
+#include "platform/linux/atspi/window_placement.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+/// The name of an application as the desktop listed it, when known.
+using ApplicationName = std::function<std::optional<std::string>(AtspiAccessible*)>;
+
+/// One attribute of an accessible, in the names and value kinds of the macOS
+/// interface the logic was written for (docs/linux-accessibility.md has the
+/// table); no value when the read fails or the attribute does not apply.
+std::optional<AttributeValue> readAccessible(AtspiAccessible* accessible, std::string_view attribute,
+                                             AccessibilitySwitch& accessibilitySwitch,
+                                             const ApplicationName& applicationName, WindowPlacement& placement);
+
+std::optional<AtspiRole> roleOf(AtspiAccessible* accessible);
+/// The class list and the DOM id, from one request.
+std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible);
+/// The frame as the application gives it (see WindowPlacement for what
+/// its position means).
+std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible);
+
+}  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,429 @@
+#include "platform/linux/atspi/tree_mirror.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+// Parent links come from children lists an application handed us: a path
+// upwards is followed this far at most, whatever loops it may hold.
+constexpr int maxPathLength = 256;
+
+constexpr std::uint32_t bit(MirroredAttribute attribute) { return 1u << static_cast<unsigned>(attribute); }
+
+constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
+    {"AXRole", MirroredAttribute::Role},
+    {"AXSubrole", MirroredAttribute::Subrole},
+    {"AXRoleDescription", MirroredAttribute::RoleDescription},
+    {"AXTitle", MirroredAttribute::Title},
+    {"AXDescription", MirroredAttribute::Description},
+    {"AXValue", MirroredAttribute::Value},
+    {"AXDOMClassList", MirroredAttribute::ClassList},
+    {"AXDOMIdentifier", MirroredAttribute::Identifier},
+    {"AXChildren", MirroredAttribute::Children},
+    {"AXWindows", MirroredAttribute::Windows},
+    {"AXDocument", MirroredAttribute::Document},
+    {"AXPosition", MirroredAttribute::Position},
+    {"AXSize", MirroredAttribute::Size},
+};
+
+// Event types by prefix; the first match decides.
+constexpr std::pair<std::string_view, std::uint32_t> staleByEvent[] = {
+    // Children, and the runs of text between them.
+    // An application's children are its windows.
+    {"object:children-changed", bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows)},
+    {"object:text-changed", bit(MirroredAttribute::Value) | bit(MirroredAttribute::Children)},
+    // A static text's name is its text.
+    {"object:property-change:accessible-name", bit(MirroredAttribute::Title) | bit(MirroredAttribute::Value)},
+    {"object:property-change:accessible-description", bit(MirroredAttribute::Description)},
+    {"object:property-change:accessible-role",
+     bit(MirroredAttribute::Role) | bit(MirroredAttribute::Subrole) | bit(MirroredAttribute::RoleDescription) |
+         bit(MirroredAttribute::Children) | bit(MirroredAttribute::Value)},
+    {"object:property-change:accessible-value", bit(MirroredAttribute::Value)},
+    {"object:attributes-changed", bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier)},
+    {"object:text-attributes-changed", bit(MirroredAttribute::Value)},
+};
+
+constexpr std::uint32_t everyPassAttributes =
+    bit(MirroredAttribute::Role) | bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) |
+    bit(MirroredAttribute::Document) | bit(MirroredAttribute::Position) | bit(MirroredAttribute::Size);
+
+bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->index() != b->index()) return false;
+  return std::visit(
+      [&b](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        const T& y = std::get<T>(*b);
+        if constexpr (std::is_same_v<T, Point>) {
+          return x.x == y.x && x.y == y.y;
+        } else if constexpr (std::is_same_v<T, Size>) {
+          return x.width == y.width && x.height == y.height;
+        } else if constexpr (std::is_same_v<T, OtherValue>) {
+          return x.description == y.description;
+        } else {
+          return x == y;
+        }
+      },
+      *a);
+}
+
+}  // namespace
+
+std::optional<MirroredAttribute> mirroredAttribute(std::string_view name) {
+  for (const auto& [known, attribute] : attributeNames) {
+    if (known == name) return attribute;
+  }
+  return std::nullopt;
+}
+
+std::string_view attributeName(MirroredAttribute attribute) {
+  for (const auto& [name, known] : attributeNames) {
+    if (known == attribute) return name;
+  }
+  return {};
+}
+
+std::uint32_t staleAfter(std::string_view eventType) {
+  for (const auto& [prefix, stale] : staleByEvent) {
+    if (eventType.substr(0, prefix.size()) == prefix) return stale;
+  }
+  return 0;
+}
+
+TreeMirror::TreeMirror(Settings settings, std::function<double()> clock, std::function<NodeKey(const Element&)> keyOf)
+    : settings_(settings), clock_(std::move(clock)), keyOf_(std::move(keyOf)) {}
+
+const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttribute attribute, bool shortLived) {
+  auto found = nodes_.find(node);
+  if (found == nodes_.end()) {
+    ++stats_.misses;
+    return nullptr;
+  }
+  Node& n = found->second;
+  if (shortLived || attribute >= MirroredAttribute::Windows) markEveryPass(node, n);
+  Entry* entry = n.entry(attribute);
+  if (!entry || !entry->known) {
+    ++stats_.misses;
+    return nullptr;
+  }
+  ++stats_.hits;
+  return &entry->value;
+}
+
+std::uint64_t TreeMirror::epoch(NodeKey node) const {
+  auto found = nodes_.find(node);
+  return found == nodes_.end() ? 0 : found->second.epoch;
+}
+
+void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<AttributeValue> value,
+                       std::uint64_t epochBefore) {
+  if (nodes_.size() >= settings_.maxNodes && !nodes_.count(node)) clear();
+  auto found = keep(node);
+  // Read after every pass from the first one on, even for a node found
+  // here first.
+  if (attribute >= MirroredAttribute::Windows) markEveryPass(node, found->second);
+  if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
+  bool first = found->second.entry(attribute) == nullptr;
+  Entry& entry = found->second.entryFor(attribute);
+  bool same = !first && sameValue(entry.value, value);
+  entry.value = std::move(value);
+  entry.known = true;
+  if (NodeKey parent = found->second.parent) {
+    if (auto above = nodes_.find(parent); above != nodes_.end()) above->second.childReads |= bit(attribute);
+  }
+  if (!same) touch(node);
+  if (!entry.value) return;
+  if (attribute == MirroredAttribute::Children) {
+    if (const auto* list = std::get_if<ElementList>(&*entry.value)) {
+      for (const Element& child : *list) {
+        NodeKey childKey = keyOf_(child);
+        if (!childKey || childKey == node) continue;
+        keep(childKey)->second.parent = node;
+      }
+    }
+  } else if ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
+             carriesToken(*entry.value)) {
+    watchPath(node);
+  }
+}
+
+std::unordered_map<TreeMirror::NodeKey, TreeMirror::Node>::iterator TreeMirror::keep(NodeKey key) {
+  auto [found, added] = nodes_.try_emplace(key);
+  if (added) {
+    if (onKept) onKept(key);
+    enqueue(1, key, found->second);
+    // A stamp of its own from the start: an element dropped and found again
+    // must not show a stamp it showed before (what was found below it then
+    // would be taken for what is there now).
+    found->second.stamp = ++nextStamp_;
+  }
+  return found;
+}
+
+void TreeMirror::markEveryPass(NodeKey key, Node& node) {
+  if (node.everyPass) return;
+  node.everyPass = true;
+  everyPassNodes_.push_back(key);
+}
+
+TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {
+  for (Entry& kept : entries) {
+    if (kept.attribute == attribute) return &kept;
+  }
+  return nullptr;
+}
+
+TreeMirror::Entry& TreeMirror::Node::entryFor(MirroredAttribute attribute) {
+  if (Entry* kept = entry(attribute)) return *kept;
+  return entries.emplace_back(Entry{std::nullopt, attribute, false});
+}
+
+void TreeMirror::touch(NodeKey node) {
+  std::uint64_t stamp = ++nextStamp_;
+  for (int step = 0; node && step < maxPathLength; ++step) {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end()) return;
+    found->second.stamp = stamp;
+    node = found->second.parent;
+  }
+}
+
+std::optional<std::uint64_t> TreeMirror::subtreeStamp(NodeKey node) const {
+  auto found = nodes_.find(node);
+  if (found == nodes_.end()) return std::nullopt;
+  return found->second.stamp;
+}
+
+void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes) {
+  bool any = false;
+  for (Entry& kept : entry.entries) {
+    if ((attributes & bit(kept.attribute)) && kept.known) {
+      kept.known = false;
+      any = true;
+    }
+  }
+  if (any) touch(node);
+}
+
+bool TreeMirror::isDocument(Node& node) {
+  // Class lists and ids belong to a page's elements: the browser's own
+  // frame and panels above its document have none.
+  const Entry* role = node.entry(MirroredAttribute::Role);
+  const std::string* name = role && role->value ? std::get_if<std::string>(&*role->value) : nullptr;
+  return name && *name == "AXWebArea";
+}
+
+bool TreeMirror::carriesToken(const AttributeValue& value) const {
+  std::string joined;
+  if (const auto* names = std::get_if<TextList>(&value)) {
+    for (const std::string& name : *names) {
+      if (!joined.empty()) joined += ' ';
+      joined += name;
+    }
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    joined = *text;
+  }
+  for (const std::string& token : tokens_) {
+    if (!token.empty() && joined.find(token) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void TreeMirror::watchPath(NodeKey node) {
+  for (int step = 0; node && step < maxPathLength; ++step) {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end() || found->second.watched) return;  // the rest is watched already
+    found->second.watched = true;
+    ++watchedCount_;
+    enqueue(0, node, found->second);
+    if (isDocument(found->second)) return;
+    node = found->second.parent;
+  }
+}
+
+void TreeMirror::keepFresh(NodeKey node) {
+  double until = clock_() + settings_.freshForSeconds;
+  for (int step = 0; node && step < maxPathLength; ++step) {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end()) return;
+    found->second.freshUntil = until;
+    if (!found->second.fresh) {
+      found->second.fresh = true;
+      freshNodes_.push_back(node);
+    }
+    if (isDocument(found->second)) return;
+    node = found->second.parent;
+  }
+}
+
+void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
+  entry.turn[schedule] = ++nextTurn_;
+  schedules_[schedule].queue.emplace_back(node, nextTurn_);
+}
+
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::windowReadsDue() {
+  double now = clock_();
+  std::uint32_t due = everyPassAttributes;
+  if (lastTitles_ >= 0 && now - lastTitles_ < settings_.titlesEverySeconds) {
+    due &= ~bit(MirroredAttribute::Title);
+  } else {
+    lastTitles_ = now;
+  }
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> reads;
+  std::erase_if(everyPassNodes_, [this, due, &reads](NodeKey key) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) return true;
+    std::vector<MirroredAttribute> attributes;
+    for (const Entry& entry : found->second.entries) {
+      if (due & bit(entry.attribute)) attributes.push_back(entry.attribute);
+    }
+    invalidate(key, found->second, due);
+    if (!attributes.empty()) reads.emplace_back(key, std::move(attributes));
+    return false;
+  });
+  return reads;
+}
+
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::rereadsDue() {
+  double now = clock_();
+  double elapsed = lastReread_ < 0 ? 0 : std::max(0.0, now - lastReread_);
+  lastReread_ = now;
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> rereads;
+  runSchedule(1, elapsed, settings_.backstopPerSecond, nullptr, &rereads);
+  return rereads;
+}
+
+std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
+  double now = clock_();
+  double elapsed = lastDue_ < 0 ? 0 : std::max(0.0, now - lastDue_);
+  lastDue_ = now;
+  std::vector<NodeKey> due;
+  // What the logic watches closely, every time.
+  std::erase_if(freshNodes_, [this, now, &due](NodeKey key) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) return true;
+    if (found->second.freshUntil <= now) {
+      found->second.fresh = false;
+      return true;
+    }
+    due.push_back(key);
+    return false;
+  });
+  runSchedule(0, elapsed, settings_.watchedPerSecond, &due, nullptr);
+  return due;
+}
+
+void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due,
+                             std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>>* rereads) {
+  Schedule& s = schedules_[schedule];
+  // At most a second's worth at once: a long pause does not become a burst.
+  s.allowance = std::min(std::max(perSecond, 1.0), s.allowance + elapsed * perSecond);
+  while (s.allowance >= 1 && !s.queue.empty()) {
+    auto [key, turn] = s.queue.front();
+    s.queue.pop_front();
+    auto found = nodes_.find(key);
+    if (found == nodes_.end() || found->second.turn[schedule] != turn) continue;  // dropped or queued again
+    Node& node = found->second;
+    if (schedule == 0) {
+      if (!node.watched) continue;
+      if (!node.fresh) due->push_back(key);  // a fresh one is there already
+    } else {
+      std::vector<MirroredAttribute> kept;
+      for (const Entry& entry : node.entries) {
+        // A window's own reads come with every pass anyway.
+        bool everyPass = node.everyPass && (everyPassAttributes & bit(entry.attribute));
+        if (entry.known && !everyPass) kept.push_back(entry.attribute);
+      }
+      if (!kept.empty()) rereads->emplace_back(key, std::move(kept));
+    }
+    ++stats_.refreshes;
+    s.allowance -= 1;
+    enqueue(schedule, key, node);
+  }
+}
+
+void TreeMirror::noteChildrenChanged(NodeKey node, Node& entry) {
+  if (entry.childrenChanged || !entry.childReads || !entry.entry(MirroredAttribute::Children)) return;
+  if (childrenChanged_.size() >= maxChildrenChanged) return;  // the pass reads the rest itself
+  entry.childrenChanged = true;
+  childrenChanged_.push_back(node);
+}
+
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::childrenChangedDue() {
+  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> due;
+  for (NodeKey key : childrenChanged_) {
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) continue;  // dropped meanwhile
+    found->second.childrenChanged = false;
+    std::vector<MirroredAttribute> reads;
+    for (unsigned a = 0; a < static_cast<unsigned>(MirroredAttribute::Count); ++a) {
+      if (found->second.childReads & (1u << a)) reads.push_back(static_cast<MirroredAttribute>(a));
+    }
+    due.emplace_back(key, std::move(reads));
+  }
+  childrenChanged_.clear();
+  return due;
+}
+
+void TreeMirror::changed(NodeKey node, std::string_view eventType) {
+  std::uint32_t stale = staleAfter(eventType);
+  if (!stale) return;
+  auto found = nodes_.find(node);
+  if (found == nodes_.end()) return;
+  ++found->second.epoch;
+  invalidate(node, found->second, stale);
+  if (stale & bit(MirroredAttribute::Children)) noteChildrenChanged(node, found->second);
+  touch(node);  // also when nothing was known yet: a read under way is now stale
+  ++stats_.invalidations;
+}
+
+void TreeMirror::forget(NodeKey node) {
+  // The parent's children list is read again, so that whatever takes the
+  // node's place is linked to it (and its stamp follows what changes below).
+  if (auto found = nodes_.find(node); found != nodes_.end()) {
+    NodeKey parent = found->second.parent;
+    if (auto above = nodes_.find(parent); parent && above != nodes_.end()) {
+      invalidate(parent, above->second, bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows));
+      noteChildrenChanged(parent, above->second);
+      touch(parent);
+    }
+  }
+  std::vector<NodeKey> pending = {node};
+  while (!pending.empty()) {
+    NodeKey key = pending.back();
+    pending.pop_back();
+    auto found = nodes_.find(key);
+    if (found == nodes_.end()) continue;
+    const Entry* children = found->second.entry(MirroredAttribute::Children);
+    if (children && children->value) {  // out of date or not, it names what was below
+      if (const auto* list = std::get_if<ElementList>(&*children->value)) {
+        for (const Element& child : *list) {
+          if (NodeKey childKey = keyOf_(child); childKey && childKey != key) pending.push_back(childKey);
+        }
+      }
+    }
+    if (found->second.watched) --watchedCount_;
+    nodes_.erase(found);
+    ++stats_.forgotten;
+    if (onDropped) onDropped(key);
+  }
+}
+
+void TreeMirror::clear() {
+  auto nodes = std::move(nodes_);
+  nodes_.clear();
+  for (Schedule& s : schedules_) s.queue.clear();
+  everyPassNodes_.clear();
+  freshNodes_.clear();
+  childrenChanged_.clear();
+  watchedCount_ = 0;
+  stats_.forgotten += nodes.size();
+  if (onDropped) {
+    for (const auto& [key, node] : nodes) onDropped(key);
+  }
+}
+
+}  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,327 @@
+// The window-system parts a Wayland compositor offers, over whatever else the
+// build has (X11 reaches Xwayland applications only).
+
+#include <memory>
+
+#include "platform/linux/wayland/evdev/evdev_keyboard.h"
+#include "platform/linux/wayland/portal/portal_clipboard.h"
+#include "platform/linux/wayland/portal/portal_remote_desktop.h"
+#include "platform/linux/wayland/portal/portal_shortcuts.h"
+#include "platform/linux/session_kind.h"
+#include "platform/linux/wayland/wayland_clipboard.h"
+#include "platform/linux/wayland/wayland_connection.h"
+#include "platform/linux/wayland/wayland_keys.h"
+#include "platform/linux/wayland/wayland_toplevels.h"
+#include "platform/linux/window_system.h"
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+// How long the compositor may take to answer when first reached.
+constexpr std::chrono::milliseconds connectTimeout{500};
+
+/// The compositor, reached on first use, and what it offers.
+class CompositorLink {
+ public:
+  CompositorLink(RunLoop& loop, std::function<void()> lost) : loop_(loop), lost_(std::move(lost)) {}
+
+  WaylandClipboard* clipboard() {
+    reach();
+    return clipboard_.get();
+  }
+  WaylandKeys* keys() {
+    reach();
+    return keys_.get();
+  }
+  WaylandToplevels* toplevels() {
+    reach();
+    return toplevels_.get();
+  }
+
+ private:
+  void reach() {
+    if (tried_) return;
+    tried_ = true;
+    connection_ = WaylandConnection::open(connectTimeout);
+    if (!connection_) return;
+    connection_->onLost(lost_);
+    clipboard_ = WaylandClipboard::create(*connection_, loop_);
+    keys_ = WaylandKeys::create(*connection_, loop_);
+    toplevels_ = WaylandToplevels::create(*connection_);
+  }
+
+  RunLoop& loop_;
+  std::function<void()> lost_;
+  bool tried_ = false;
+  std::unique_ptr<WaylandConnection> connection_;
+  // Destroyed before their connection.
+  std::unique_ptr<WaylandClipboard> clipboard_;
+  std::unique_ptr<WaylandKeys> keys_;
+  std::unique_ptr<WaylandToplevels> toplevels_;
+};
+
+/// The desktop's remote-desktop session through its portal (GNOME, KDE),
+/// where the compositor itself offers no clipboard control or no virtual
+/// keyboard. Asked for when dictation starts, since the user must agree.
+class RemoteLink {
+ public:
+  RemoteLink(RunLoop& loop, CompositorLink& compositor, std::function<void(const std::string&)> say)
+      : loop_(loop), compositor_(compositor), say_(std::move(say)) {}
+
+  /// The session, asked for again if the desktop ended it; null where there is no need or no portal.
+  PortalRemoteDesktop* remote() {
+    prepare();
+    if (remote_) remote_->start();
+    return remote_.get();
+  }
+  /// The session's clipboard, while the desktop shares it.
+  PortalClipboard* clipboard() {
+    PortalRemoteDesktop* session = remote();
+    return session && session->clipboard() ? clipboard_.get() : nullptr;
+  }
+
+  void prepare() {
+    if (tried_) return;
+    tried_ = true;
+    WaylandKeys* keys = compositor_.keys();
+    if (compositor_.clipboard() && keys && keys->canPost()) return;
+    remote_ = PortalRemoteDesktop::create(say_);
+    if (!remote_) return;
+    clipboard_ = std::make_unique<PortalClipboard>(*remote_, loop_);
+    remote_->start();
+  }
+
+ private:
+  RunLoop& loop_;
+  CompositorLink& compositor_;
+  std::function<void(const std::string&)> say_;
+  bool tried_ = false;
+  std::unique_ptr<PortalRemoteDesktop> remote_;
+  std::unique_ptr<PortalClipboard> clipboard_;  // destroyed before its session
+};
+
+/// Posts keys through the remote-desktop session by their kernel key codes,
+/// which the compositor types with its own keymap.
+class RemoteKeySource : public KeyEventSource {
+ public:
+  RemoteKeySource(RemoteLink& link, const EvdevKeyNames& names, RunLoop& loop)
+      : link_(link), names_(names), loop_(loop) {}
+  bool postKey(std::int64_t keycode, bool down, std::uint64_t, std::int64_t) override {
+    auto code = names_.kernelCodeOf(keycode);
+    if (!code) return false;
+    return runOnMain<bool>(loop_, [this, code, down] {
+      PortalRemoteDesktop* remote = link_.remote();
+      return remote && remote->key(*code, down);
+    });
+  }
+
+ private:
+  RemoteLink& link_;
+  const EvdevKeyNames& names_;
+  RunLoop& loop_;
+};
+
+/// The clipboard through data control where the compositor has it; else
+/// the remote-desktop session's while the desktop shares it; else the other
+/// window system's.
+class CompositorClipboard : public Clipboard {
+ public:
+  CompositorClipboard(Clipboard& fallback, CompositorLink& link, RemoteLink& remote)
+      : fallback_(fallback), link_(link), remote_(remote) {}
+
+  void prepareForNewContents(bool currentHostOnly) override { current().prepareForNewContents(currentHostOnly); }
+  bool setString(std::string_view text) override { return current().setString(text); }
+  bool setData(std::string_view data, std::string_view type) override { return current().setData(data, type); }
+
+ private:
+  Clipboard& current() {
+    if (WaylandClipboard* clipboard = link_.clipboard()) return *clipboard;
+    if (PortalClipboard* clipboard = remote_.clipboard()) return *clipboard;
+    return fallback_;
+  }
+
+  Clipboard& fallback_;
+  CompositorLink& link_;
+  RemoteLink& remote_;
+};
+
+/// The layout the compositor's keyboard has, where it offers a virtual
+/// keyboard to type with; else the other window system's.
+class CompositorLayout : public KeyboardLayout {
+ public:
+  CompositorLayout(KeyboardLayout& fallback, CompositorLink& link) : fallback_(fallback), link_(link) {}
+
+  bool hasUnicodeLayout() override { return current().hasUnicodeLayout(); }
+  std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override {
+    return current().translateWithCommand(keycode);
+  }
+  std::int64_t pasteModifierKeycode() override { return current().pasteModifierKeycode(); }
+  std::uint64_t pasteModifierFlag() override { return current().pasteModifierFlag(); }
+
+ private:
+  KeyboardLayout& current() {
+    if (WaylandKeys* keys = link_.keys()) return *keys;
+    return fallback_;
+  }
+
+  KeyboardLayout& fallback_;
+  CompositorLink& link_;
+};
+
+/// The trigger through the desktop portal's global shortcuts: the desktop
+/// takes the key away from applications and tells when it goes down and up.
+/// No other key is seen.
+class PortalTap : public EventTap {
+ public:
+  PortalTap(std::unique_ptr<PortalShortcuts> portal, KeyTapCallback callback, const EvdevKeyNames& names)
+      : portal_(std::move(portal)), callback_(std::move(callback)), names_(names) {
+    portal_->onKey([this](bool down) {
+      if (!trigger_) return;
+      TapEvent event;
+      event.type = down ? TapEventType::KeyDown : TapEventType::KeyUp;
+      event.keycode = *trigger_;
+      callback_(event);
+    });
+  }
+  void enable() override {}
+  void setRemovableKeys(const std::vector<std::int64_t>& keycodes) override {
+    // The trigger is the key announced besides the armed Escape and Return;
+    // it stays bound while other keys are held and it is left out.
+    for (std::int64_t keycode : keycodes) {
+      if (keycode == 53 || keycode == 36 || keycode == 76 || keycode == trigger_) continue;
+      auto symbol = names_.symbolOf(keycode);
+      if (!symbol) continue;
+      trigger_ = keycode;
+      portal_->bind(*symbol);
+      return;
+    }
+  }
+
+ private:
+  std::unique_ptr<PortalShortcuts> portal_;
+  KeyTapCallback callback_;
+  const EvdevKeyNames& names_;
+  std::optional<std::int64_t> trigger_;
+};
+
+/// Keys where a Wayland session lets them be seen at all: no protocol lets
+/// a client watch every key. The trigger through the desktop portal's
+/// global shortcuts where it offers them; else every key from the kernel's
+/// input devices this user may read. Keys are posted through the
+/// compositor's virtual keyboard where it has one.
+class DeviceKeyboard : public Keyboard {
+ public:
+  DeviceKeyboard(Keyboard& other, CompositorLink& link, RemoteLink& remote, RunLoop& loop,
+                 std::function<void(const std::string&)> say)
+      : other_(other),
+        link_(link),
+        remote_(remote),
+        loop_(loop),
+        say_(std::move(say)),
+        devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
+
+  std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override {
+    if (auto portal = PortalShortcuts::create(say_)) {
+      return std::make_unique<PortalTap>(std::move(portal), std::move(callback), names_);
+    }
+    if (auto tap = devices_.createKeyboardTap(std::move(callback))) return tap;
+    if (!told_) {
+      told_ = true;
+      std::string refused = denied_ > 0 ? std::to_string(denied_) + " of them refused" : "none found";
+      say_("this is a Wayland session, where no application may watch every key: quorvel needs the desktop "
+           "portal's global shortcuts (not offered here) or read access to the keyboard devices (/dev/input/event*: " +
+           refused + "); add yourself to the \"input\" group (sudo usermod -aG input $USER) and log in again, "
+           "or use an X11 session");
+    }
+    return nullptr;
+  }
+  std::unique_ptr<EventTap> createPointerTap(PointerTapCallback callback) override {
+    return devices_.createPointerTap(std::move(callback));
+  }
+  bool hardwareKeyDown(std::int64_t keycode) override {
+    return devices_.readable() ? devices_.hardwareKeyDown(keycode) : other_.hardwareKeyDown(keycode);
+  }
+  std::uint64_t hardwareFlags() override {
+    return devices_.readable() ? devices_.hardwareFlags() : other_.hardwareFlags();
+  }
+  std::unique_ptr<KeyEventSource> createEventSource() override {
+    // The paste asks from its own thread; the compositor and the portal are
+    // the main thread's.
+    if (!loop_.isMainThread()) {
+      return runOnMain<std::unique_ptr<KeyEventSource>>(loop_, [this] { return createEventSource(); });
+    }
+    if (WaylandKeys* keys = link_.keys(); keys && keys->canPost()) return keys->createEventSource();
+    if (PortalRemoteDesktop* remote = remote_.remote(); remote && remote->keyboard()) {
+      return std::make_unique<RemoteKeySource>(remote_, names_, loop_);
+    }
+    return other_.createEventSource();
+  }
+
+ private:
+  Keyboard& other_;
+  CompositorLink& link_;
+  RemoteLink& remote_;
+  RunLoop& loop_;
+  std::function<void(const std::string&)> say_;
+  int denied_ = 0;
+  EvdevKeyNames names_;
+  EvdevKeyboard devices_;
+  bool told_ = false;
+};
+
+class WaylandWindowSystem : public WindowSystem {
+ public:
+  WaylandWindowSystem(std::unique_ptr<WindowSystem> other, RunLoop& loop,
+                      std::function<void(const std::string&)> say, std::function<void()> lost,
+                      ToolkitWindows toolkits)
+      : other_(std::move(other)),
+        loop_(loop),
+        toolkits_(std::move(toolkits)),
+        link_(loop, std::move(lost)),
+        remote_(loop, link_, say),
+        keyboard_(other_->keyboard(), link_, remote_, loop, say),
+        layout_(other_->keyboardLayout(), link_),
+        clipboard_(other_->clipboard(), link_, remote_) {}
+
+  Keyboard& keyboard() override { return keyboard_; }
+  KeyboardLayout& keyboardLayout() override { return layout_; }
+  Clipboard& clipboard() override { return clipboard_; }
+  std::optional<Pid> activePid() override {
+    // An Xwayland window in front is known to X; a Wayland one to its toolkit.
+    if (auto pid = other_->activePid()) return pid;
+    return toolkits_.activePid();
+  }
+  bool activate(Pid pid) override {
+    if (other_->activate(pid)) return true;
+    WaylandToplevels* toplevels = link_.toplevels();
+    return toplevels && toplevels->activate(toolkits_.titles(pid));
+  }
+  std::string missing() override { return other_->missing(); }
+  void prepareForDictation() override {
+    loop_.post([this] { remote_.prepare(); });
+  }
+
+ private:
+  std::unique_ptr<WindowSystem> other_;
+  RunLoop& loop_;
+  ToolkitWindows toolkits_;
+  CompositorLink link_;
+  RemoteLink remote_;
+  DeviceKeyboard keyboard_;
+  CompositorLayout layout_;
+  CompositorClipboard clipboard_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
+                                          std::function<void(const std::string&)> say, std::function<void()> lost,
+                                          ToolkitWindows toolkits) {
+  if (!isWaylandSession()) return windows;
+  return std::make_unique<WaylandWindowSystem>(std::move(windows), loop, say, [say, lost] {
+    say("lost the connection to the Wayland compositor; ending");
+    lost();
+  }, std::move(toolkits));
+}
+
+}  // namespace quorvel::platform::linuxdesktop

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/linux/x11/x11_connection.h"
+#include "platform/linux/x11/x11_key_router.h"
+#include "platform/linux/x11/x11_keymap.h"
+#include "platform/run_loop.h"
+
+namespace quorvel::platform::linuxdesktop {
+
+/// The session keyboard on X11. Every key event is seen as an XInput2 raw
+/// event; keys the logic may remove are grabbed asynchronously, so the
+/// keyboard never waits for this process (stopped or busy, typing goes on),
+/// and a grabbed key the logic lets through is posted again through XTEST.
+/// Key events are handled on the main thread on a connection of their own;
+/// state questions use a second connection.
+class X11Keyboard : public Keyboard, public KeyboardLayout {
+ public:
+  X11Keyboard(RunLoop& loop, std::function<void(const std::string&)> log);
+  ~X11Keyboard() override;
+
+  std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override;
+  std::unique_ptr<EventTap> createPointerTap(PointerTapCallback callback) override;
+  bool hardwareKeyDown(std::int64_t keycode) override;
+  std::uint64_t hardwareFlags() override;
+  std::unique_ptr<KeyEventSource> createEventSource() override;
+
+  bool hasUnicodeLayout() override;
+  std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
+  std::int64_t pasteModifierKeycode() override { return 59; }  // left Control
+  std::uint64_t pasteModifierFlag() override { return 0x40001; }
+
+  // Used by the taps and the event source; main thread.
+  void setRemovableKeys(const std::vector<std::int64_t>& keycodes);
+  void stopKeys();
+  void stopPointer();
+  bool post(std::int64_t keycode, bool down);
+  void resumeGrabs();
+
+ private:
+  bool connectKeys();
+  void readEvents();
+  bool decide(int xKeycode, bool down, bool repeat);
+  void pointerEvent(int button, bool down);
+  void repost(int xKeycode, bool down);
+  void endGrab(int xKeycode);
+  void grab(int xKeycode);
+  void ungrab(int xKeycode);
+  void applyGrabs();
+  XConnection* queryConnection();  // with queryMutex_ held
+
+  RunLoop& loop_;
+  std::function<void(const std::string&)> log_;
+
+  // Main thread only.
+  std::unique_ptr<XConnection> keys_;
+  int xiOpcode_ = 0;
+  int xkbEventBase_ = 0;
+  std::vector<int> masterKeyboards_;
+  std::set<int> xtestDevices_;
+  XKeymap keymap_;
+  KeyRouter router_;
+  KeyTapCallback keyCallback_;
+  PointerTapCallback pointerCallback_;
+  std::set<std::int64_t> modifiersDown_;
+  std::set<int> wanted_;   // X key codes the logic may remove
+  std::set<int> grabbed_;  // X key codes grabbed now
+  bool unreachableTold_ = false;
+  bool suspended_ = false;  // grabs lifted while this process posts keys
+  bool waylandTold_ = false;
+
+  // Any thread, one at a time.
+  std::mutex queryMutex_;
+  std::unique_ptr<XConnection> query_;
+  XKeymap queryKeymap_;
+};
+
+}  // namespace quorvel::platform::linuxdesktop

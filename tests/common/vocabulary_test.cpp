@@ -1,0 +1,79 @@
+#include "common/vocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include "text/unicode_text.h"
+
+namespace quorvel {
+namespace {
+
+TEST(EnvList, SplitsAtEveryBarAndKeepsPiecesAsTheyAre) {
+  const TextList fallback = {"default"};
+  struct Case {
+    const char* value;
+    TextList expected;
+  } cases[] = {
+      {"one", {"one"}},
+      {"a|b", {"a", "b"}},
+      {"a||b", {"a", "", "b"}},
+      {"|a", {"", "a"}},
+      {"a|", {"a", ""}},
+      {" a | b ", {" a ", " b "}},
+      {"|", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    Environment env{{"TARVO_X", c.value}};
+    EXPECT_EQ(envList(env, "TARVO_X", fallback), c.expected) << c.value;
+  }
+}
+
+TEST(EnvList, EmptyOrAbsentMeansTheDefault) {
+  const TextList fallback = {"x", "y"};
+  EXPECT_EQ(envList({}, "TARVO_X", fallback), fallback);
+  EXPECT_EQ(envList({{"TARVO_X", ""}}, "TARVO_X", fallback), fallback);
+  // Names match exactly.
+  EXPECT_EQ(envList({{"tarvo_x", "z"}}, "TARVO_X", fallback), fallback);
+}
+
+TEST(EnvValue, ReturnsTheValueUnchangedOrTheDefault) {
+  EXPECT_EQ(envValue({}, "TARVO_X", "d"), "d");
+  EXPECT_EQ(envValue({{"TARVO_X", ""}}, "TARVO_X", "d"), "d");
+  EXPECT_EQ(envValue({{"TARVO_X", " v "}}, "TARVO_X", "d"), " v ");
+}
+
+TEST(LoadVocabulary, DefaultsAndOverridesByVariable) {
+  Vocabulary defaults = loadVocabulary({});
+  EXPECT_EQ(defaults.teamsCompactSubrole, "AXSystemDialog");
+  EXPECT_EQ(defaults.teamsMicLiveIconClass, "fui-Icon-filled");
+  EXPECT_EQ(defaults.webHostHints.size(), 9u);
+  EXPECT_EQ(defaults.webHostHints.back(), "MSTeams");
+  EXPECT_EQ(defaults.browserAppHints[4], "Safari");
+  EXPECT_EQ(defaults.meetMicUnmutedNames[1], "Désactiver le micro");
+
+  Environment env{{"TARVO_CAPTION_LINE_ANCHOR", "line"},
+                  {"TARVO_HOST_APP_HINTS", "Firefox|Zen"},
+                  {"TARVO_TEAMS_MIC_LIVE_ICON_CLASS", "live"},
+                  {"TARVO_SPEAKING_PATTERN", "parle"}};
+  Vocabulary v = loadVocabulary(env);
+  EXPECT_EQ(v.captionLineAnchor, "line");
+  EXPECT_EQ(v.webHostHints, (TextList{"Firefox", "Zen"}));
+  EXPECT_EQ(v.teamsMicLiveIconClass, "live");
+  EXPECT_EQ(v.speakingMarkers, TextList{"parle"});
+  EXPECT_EQ(v.tileNameAnchor, "oZRSLe");
+}
+
+TEST(SplitLabels, LowerCasedSelfThenUnknownLabels) {
+  auto defaults = splitLabels(loadVocabulary({}));
+  EXPECT_EQ(defaults.size(), 13u);
+  EXPECT_TRUE(defaults.count(text::nameKey("tú")));
+  EXPECT_TRUE(defaults.count(text::nameKey("usuario desconocido")));
+
+  auto overridden = splitLabels(loadVocabulary({{"TARVO_SELF_CAPTION_LABELS", "Moi|TÚ"}}));
+  EXPECT_EQ(overridden.size(), 10u);  // two self labels and eight unknown labels
+  EXPECT_TRUE(overridden.count("moi"));
+  EXPECT_TRUE(overridden.count(text::nameKey("tú")));  // full Unicode lower-casing
+  EXPECT_FALSE(overridden.count("you"));
+}
+
+}  // namespace
+}  // namespace quorvel
