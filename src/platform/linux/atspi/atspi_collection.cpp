@@ -6,18 +6,25 @@
 
 namespace quorvel::platform::linuxdesktop {
 
-std::optional<GObjectOwned<AtspiAccessible>> firstCollectionMatch(AtspiAccessible* root, AtspiMatchRule* rule) {
+std::optional<std::vector<GObjectOwned<AtspiAccessible>>> collectionMatches(AtspiAccessible* root, AtspiMatchRule* rule,
+                                                                           int count) {
   auto collection = adoptObject(atspi_accessible_get_collection_iface(root));
   if (!collection) return std::nullopt;
   ErrorSink sink;
-  GArrayOwned matches(atspi_collection_get_matches(collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
-                                                   TRUE, sink.out()));
+  GArrayOwned matches(atspi_collection_get_matches(collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                   count, TRUE, sink.out()));
   if (sink.failed() || !matches) return std::nullopt;
   // The array holds one reference of each match.
   std::vector<GObjectOwned<AtspiAccessible>> found;
   for (guint i = 0; i < matches->len; ++i) found.push_back(adoptObject(g_array_index(matches.get(), AtspiAccessible*, i)));
-  if (found.empty()) return GObjectOwned<AtspiAccessible>();
-  return std::move(found.front());
+  return found;
+}
+
+std::optional<GObjectOwned<AtspiAccessible>> firstCollectionMatch(AtspiAccessible* root, AtspiMatchRule* rule) {
+  auto found = collectionMatches(root, rule, 1);
+  if (!found) return std::nullopt;
+  if (found->empty()) return GObjectOwned<AtspiAccessible>();
+  return std::move(found->front());
 }
 
 }  // namespace quorvel::platform::linuxdesktop

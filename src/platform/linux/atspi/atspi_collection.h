@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/linux/glib_owned.h"
 
@@ -12,5 +13,10 @@ namespace quorvel::platform::linuxdesktop {
 /// search (null when none matches); no value when `root` offers no
 /// Collection interface or the search fails.
 std::optional<GObjectOwned<AtspiAccessible>> firstCollectionMatch(AtspiAccessible* root, AtspiMatchRule* rule);
+
+/// Up to `count` elements below `root` that the rule matches, in tree order;
+/// no value when `root` offers no Collection interface or the search fails.
+std::optional<std::vector<GObjectOwned<AtspiAccessible>>> collectionMatches(AtspiAccessible* root, AtspiMatchRule* rule,
+                                                                           int count);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -21,7 +21,8 @@ const char* axRoleFor(AtspiRole role) {
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT:
     case ATSPI_ROLE_SPIN_BUTTON: return "AXTextField";
-    case ATSPI_ROLE_EDITBAR: return "AXTextArea";
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_TERMINAL: return "AXTextArea";  // a terminal takes typed text
     case ATSPI_ROLE_DOCUMENT_WEB:
     case ATSPI_ROLE_DOCUMENT_FRAME:
     case ATSPI_ROLE_HTML_CONTAINER: return "AXWebArea";
@@ -57,6 +58,8 @@ const char* axSubroleFor(AtspiRole role) {
     case ATSPI_ROLE_DIALOG:
     case ATSPI_ROLE_ALERT:
     case ATSPI_ROLE_FILE_CHOOSER: return "AXDialog";
+    // Terminals take typed text but paste otherwise than text areas do.
+    case ATSPI_ROLE_TERMINAL: return "AXTerminal";
     default: return "";
   }
 }
