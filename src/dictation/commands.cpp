@@ -104,6 +104,16 @@ bool CommandReader::handleLine(const std::string& line) {
     }
   } else if (cmd == "paste_chord") {
     bool submit = command.contains("submit") && command["submit"].is_boolean() && command["submit"].get<bool>();
+    // The host may name the chord; a name it cannot mean is refused before any key moves.
+    std::optional<PasteChord> requested;
+    if (command.contains("chord") && !command["chord"].is_null()) {
+      if (command["chord"].is_string()) requested = parsePasteChord(command["chord"].get<std::string>());
+      if (!requested) {
+        channel_.send("error", {{"code", "invalid_command"},
+                                {"message", "unknown paste chord (" + std::string(pasteChordNames) + ")"}});
+        return true;
+      }
+    }
     paste_.waitForModifiersReleased();
     if (!targetPid || !paste_.bringToFront(*targetPid)) {
       error("target_lost", "the dictation target is no longer in front");
@@ -114,7 +124,8 @@ bool CommandReader::handleLine(const std::string& line) {
       error("no_text_field", "the dictation target no longer has a text field focused");
       return true;
     }
-    paste_.pasteChord(submit);
+    bool confirm = command.contains("confirm") && command["confirm"].is_boolean() && command["confirm"].get<bool>();
+    paste_.pasteChord(submit, paste_.chooseChord(requested), confirm);
   } else if (cmd == "shutdown") {
     channel_.exitCleanly();
     return false;

@@ -14,8 +14,8 @@ namespace quorvel::Scribe {
 /// a time, each reply sent before the next line is read.
 class CommandReader {
  public:
-  CommandReader(platform::Platform& platform, EventChannel& channel, KeyTap& tap)
-      : platform_(platform), channel_(channel), tap_(tap), paste_(platform, channel) {}
+  CommandReader(platform::Platform& platform, EventChannel& channel, KeyTap& tap, PasteChordRules rules = {})
+      : platform_(platform), channel_(channel), tap_(tap), paste_(platform, channel, std::move(rules)) {}
 
   /// Until end of input or "shutdown"; both end the process.
   void readCommands();

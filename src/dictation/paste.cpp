@@ -9,7 +9,8 @@ namespace quorvel::Scribe {
 std::optional<FrontApplication> Paste::frontmost() {
   auto application = platform_.workspace.frontmostApplication();
   if (!application) return std::nullopt;
-  return FrontApplication{application->processIdentifier, application->localizedName};
+  return FrontApplication{application->processIdentifier, application->localizedName,
+                          application->bundleIdentifier};
 }
 
 std::optional<FrontApplication> Paste::frontmostOnMain() {
@@ -77,20 +78,100 @@ std::int64_t Paste::vKeycode() {
   return KeyCode::AnsiV;
 }
 
-void Paste::pasteChord(bool submit) {
-  std::int64_t v = platform::runOnMain<std::int64_t>(platform_.runLoop, [this] { return vKeycode(); });
+bool Paste::terminalFocused() {
+  platform::Accessibility& ax = platform_.accessibility;
+  auto focused = ax.copyAttributeValue(ax.systemWideElement(), "AXFocusedUIElement");
+  const platform::Element* element = focused ? std::get_if<platform::Element>(&*focused) : nullptr;
+  if (!element || !*element) return false;
+  auto subrole = ax.copyAttributeValue(*element, "AXSubrole");
+  const std::string* subroleText = subrole ? std::get_if<std::string>(&*subrole) : nullptr;
+  return subroleText && *subroleText == "AXTerminal";
+}
+
+PasteChord Paste::chooseChord(std::optional<PasteChord> requested) {
+  if (requested) return *requested;
+  // Where the paste modifier is Command every application pastes with it;
+  // where it is Control, terminals and a few others paste otherwise.
+  if (!(platform_.keyboardLayout.pasteModifierFlag() & Flag::Control)) return PasteChord::ControlV;
+  PasteTarget target;
+  if (auto front = frontmostOnMain()) {
+    target.name = front->name;
+    target.windowClass = front->bundleIdentifier;
+  }
+  target.terminalFocused = terminalFocused();
+  return rules_.choose(target);
+}
+
+void Paste::confirmRead(std::optional<std::uint64_t> readsBefore, PasteChord chord) {
+  // Checks the clipboard's readers on the main loop, where the clipboard
+  // lives, every 20 ms until one has read or the wait is over.
+  struct Watch {
+    Paste* paste;
+    std::optional<std::uint64_t> before;
+    PasteChord chord;
+    double deadline;
+    void operator()() const {
+      platform::Platform& p = paste->platform_;
+      std::optional<std::uint64_t> now = before ? p.clipboard.textReads() : std::nullopt;
+      bool read = now && *now > *before;
+      if (before && !read && p.runLoop.now() < deadline) {
+        p.runLoop.postAfter(0.02, *this);
+        return;
+      }
+      paste->channel_.send("paste_read", {{"read", before ? nlohmann::json(read) : nlohmann::json(nullptr)},
+                                          {"chord", pasteChordName(chord)}});
+    }
+  };
+  platform_.runLoop.post(Watch{this, readsBefore, chord, platform_.runLoop.now() + readWait});
+}
+
+void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
+  // The keys of the chord: modifiers pressed in order, then the key.
+  std::int64_t modifier = platform_.keyboardLayout.pasteModifierKeycode();
+  std::uint64_t flag = platform_.keyboardLayout.pasteModifierFlag();
+  std::vector<std::pair<std::int64_t, std::uint64_t>> modifiers;
+  std::int64_t key = KeyCode::Insert;
+  if (chord != PasteChord::ShiftInsert) {
+    key = platform::runOnMain<std::int64_t>(platform_.runLoop, [this] { return vKeycode(); });
+    modifiers.emplace_back(modifier, flag);
+  }
+  if (chord != PasteChord::ControlV) modifiers.emplace_back(KeyCode::LeftShift, Flag::Shift | Flag::LeftShiftDevice);
+  if (chord == PasteChord::ShiftInsert) {
+    // xterm and its kin paste the primary selection with Shift+Insert.
+    platform::runOnMain<bool>(platform_.runLoop, [this] { return platform_.clipboard.offerAsPrimary(); });
+  }
   auto source = platform_.keyboard.createEventSource();
   if (!source) {
     channel_.send("error", {{"code", "paste_failed"}, {"message", "could not create an event source"}});
     return;
   }
-  std::int64_t modifier = platform_.keyboardLayout.pasteModifierKeycode();
-  std::uint64_t flag = platform_.keyboardLayout.pasteModifierFlag();
-  bool complete = source->postKey(modifier, true, flag, eventMarker) && source->postKey(v, true, flag, eventMarker) &&
-                  source->postKey(v, false, flag, eventMarker);
+  // Reads counted from here on are the target's.
+  std::optional<std::uint64_t> readsBefore;
+  if (confirm) {
+    readsBefore = platform::runOnMain<std::optional<std::uint64_t>>(platform_.runLoop,
+                                                                    [this] { return platform_.clipboard.textReads(); });
+  }
+  std::uint64_t flags = 0;
+  std::size_t pressed = 0;  // modifiers whose press was tried
+  bool complete = true;
+  for (const auto& [keycode, bit] : modifiers) {
+    flags |= bit;
+    ++pressed;
+    if (!source->postKey(keycode, true, flags, eventMarker)) {
+      complete = false;
+      break;
+    }
+  }
+  complete = complete && source->postKey(key, true, flags, eventMarker) && source->postKey(key, false, flags, eventMarker);
   platform_.runLoop.sleep(0.06);
-  // Released in every case, so a partial chord never leaves the modifier down.
-  bool released = source->postKey(modifier, false, 0, eventMarker);
+  // Released in every case, last pressed first, so a partial chord never
+  // leaves a modifier down.
+  bool released = true;
+  while (pressed > 0) {
+    --pressed;
+    flags &= ~modifiers[pressed].second;
+    released = source->postKey(modifiers[pressed].first, false, flags, eventMarker) && released;
+  }
   if (!released || !complete) {
     channel_.send("error", {{"code", "paste_failed"}, {"message", "could not send the paste chord"}});
     return;
@@ -102,6 +183,7 @@ void Paste::pasteChord(bool submit) {
     if (!pressed) channel_.log("could not press Enter after the paste");
   }
   channel_.send("chord_sent");
+  if (confirm) confirmRead(readsBefore, chord);
 }
 
 }  // namespace quorvel::Scribe

@@ -15,7 +15,10 @@ int run(platform::Platform& p, const Environment& env) {
   // use them until it exits.
   auto channel = std::make_shared<EventChannel>(p);
   auto tap = std::make_shared<KeyTap>(p, *channel);
-  auto reader = std::make_shared<CommandReader>(p, *channel, *tap);
+  std::vector<std::string> problems;
+  PasteChordRules rules = PasteChordRules::fromEnvironment(env, problems);
+  for (const std::string& problem : problems) channel->log(problem);
+  auto reader = std::make_shared<CommandReader>(p, *channel, *tap, std::move(rules));
 
   if (!tap->installTap()) {
     channel->send("permission_missing", {{"permission", "accessibility"}});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "dictation/key_tables.h"
 #include "support/sim_fixture.h"
 
@@ -140,6 +143,126 @@ TEST_F(PasteTest, TheChordTimesAndFlags) {
   ASSERT_EQ(posted.size(), 6u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(posted[i].flags, Flag::Command);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(posted[i].flags, 0u);
+}
+
+
+TEST_F(PasteTest, EachChordPressesItsKeysAndReleasesThemAll) {
+  // With Control pasting (Linux): 59 left Control, 56 left Shift, 9 V, 114 Insert.
+  struct Case {
+    PasteChord chord;
+    std::set<int> failing;
+    const char* posted;
+    const char* reply;
+  } cases[] = {
+      {PasteChord::ControlV, {}, "59+ 9+ 9- 59-", R"({"event":"chord_sent"})"},
+      {PasteChord::ControlShiftV, {}, "59+ 56+ 9+ 9- 56- 59-", R"({"event":"chord_sent"})"},
+      {PasteChord::ShiftInsert, {}, "56+ 114+ 114- 56-", R"({"event":"chord_sent"})"},
+      // Shift cannot be pressed: Control and Shift are both let go, nothing typed.
+      {PasteChord::ControlShiftV, {1}, "59+ 56- 59-",
+       R"({"code":"paste_failed","event":"error","message":"could not send the paste chord"})"},
+      // Shift's release fails: Control is still let go.
+      {PasteChord::ControlShiftV, {4}, "59+ 56+ 9+ 9- 59-",
+       R"({"code":"paste_failed","event":"error","message":"could not send the paste chord"})"},
+  };
+  for (const auto& c : cases) {
+    PasteDesk t;
+    t.sim->world->keyboard.controlPastes = true;
+    t.sim->world->keyboard.failingPosts = c.failing;
+    t.paste.pasteChord(false, c.chord);
+    EXPECT_EQ(t.posted(), c.posted) << c.posted;
+    EXPECT_EQ(t.sim->streams.outLines(), Lines{c.reply}) << c.posted;
+  }
+}
+
+TEST_F(PasteTest, ChordFlagsHoldEveryModifierDown) {
+  sim->world->keyboard.controlPastes = true;
+  paste.pasteChord(false, PasteChord::ControlShiftV);
+  std::vector<std::uint64_t> flags;
+  for (const auto& p : sim->world->keyboard.posted) flags.push_back(p.flags);
+  const std::uint64_t control = 0x40001, shift = Flag::Shift | Flag::LeftShiftDevice;
+  EXPECT_EQ(flags, (std::vector<std::uint64_t>{control, control | shift, control | shift, control | shift, control, 0}));
+}
+
+TEST_F(PasteTest, ShiftInsertOffersTheClipboardAsThePrimarySelection) {
+  sim->world->clipboard.setString("dictated");
+  paste.pasteChord(false, PasteChord::ControlV);
+  EXPECT_EQ(sim->world->clipboard.primary, std::nullopt) << "only Shift+Insert needs it";
+  paste.pasteChord(false, PasteChord::ShiftInsert);
+  EXPECT_EQ(sim->world->clipboard.primary, "dictated");
+}
+
+TEST_F(PasteTest, ConfirmTellsWhetherTheTargetReadTheText) {
+  struct Case {
+    const char* what;
+    std::optional<double> readAt;  // when another program reads, after "chord_sent"
+    bool systemTells;
+    const char* event;
+  } cases[] = {
+      {"read at once", 0.0, true, R"({"chord":"ctrl+v","event":"paste_read","read":true})"},
+      {"read late but in time", 0.45, true, R"({"chord":"ctrl+v","event":"paste_read","read":true})"},
+      {"read too late", 0.6, true, R"({"chord":"ctrl+v","event":"paste_read","read":false})"},
+      {"never read", std::nullopt, true, R"({"chord":"ctrl+v","event":"paste_read","read":false})"},
+      {"the system does not tell", 0.0, false, R"({"chord":"ctrl+v","event":"paste_read","read":null})"},
+  };
+  for (const auto& c : cases) {
+    PasteDesk t;
+    sim::SimClipboard& clipboard = t.sim->world->clipboard;
+    clipboard.reads = 3;  // a clipboard manager read it before the paste
+    if (!c.systemTells) clipboard.reads = std::nullopt;
+    t.paste.pasteChord(false, PasteChord::ControlV, true);
+    EXPECT_EQ(t.sim->streams.outLines(), Lines{R"({"event":"chord_sent"})"}) << c.what << ": chord_sent comes first";
+    if (c.readAt) t.sim->runLoop.postAfter(*c.readAt, [&clipboard] { if (clipboard.reads) ++*clipboard.reads; });
+    t.sim->runLoop.runFor(1.0);
+    EXPECT_EQ(t.sim->streams.outLines(), (Lines{R"({"event":"chord_sent"})", c.event})) << c.what;
+  }
+}
+
+TEST_F(PasteTest, WithoutConfirmNothingMoreIsSaid) {
+  paste.pasteChord(false, PasteChord::ControlV);
+  sim->runLoop.runFor(1.0);
+  EXPECT_EQ(sim->streams.outLines(), Lines{R"({"event":"chord_sent"})"});
+}
+
+constexpr const char* kApplications = R"json({
+  "keyboard": {"pasteModifier": "control"},
+  "applications": [
+    {"id": "term", "name": "Terminal", "pid": 10, "bundleIdentifier": "Xfce4-terminal",
+     "windows": [{"children": [{"id": "vte", "AXRole": "AXTextArea", "AXSubrole": "AXTerminal"},
+                               {"id": "entry", "AXRole": "AXTextField"}]}]},
+    {"id": "xterm", "name": "xterm", "pid": 20, "bundleIdentifier": "XTerm"},
+    {"id": "newterm", "name": "Brand New Term", "pid": 30,
+     "windows": [{"children": [{"id": "newvte", "AXRole": "AXTextArea", "AXSubrole": "AXTerminal"}]}]},
+    {"id": "editor", "name": "Mousepad", "pid": 40, "bundleIdentifier": "Mousepad",
+     "windows": [{"children": [{"id": "text", "AXRole": "AXTextArea"}]}]}
+  ]})json";
+
+TEST(PasteChordChoice, ByHostRequestFocusedTerminalAndKnownApplications) {
+  struct Case {
+    const char* front;
+    const char* focused;  // null: nothing focused
+    std::optional<PasteChord> requested;
+    bool commandPastes;
+    PasteChord expected;
+  } cases[] = {
+      {"editor", "text", std::nullopt, false, PasteChord::ControlV},
+      {"term", "vte", std::nullopt, false, PasteChord::ControlShiftV},
+      {"term", "entry", std::nullopt, false, PasteChord::ControlShiftV},  // a known terminal by its class
+      {"newterm", "newvte", std::nullopt, false, PasteChord::ControlShiftV},  // unknown name, terminal role
+      {"xterm", nullptr, std::nullopt, false, PasteChord::ShiftInsert},  // no accessibility at all
+      {"xterm", nullptr, PasteChord::ControlV, false, PasteChord::ControlV},  // the host knows better
+      {"term", "vte", std::nullopt, true, PasteChord::ControlV},  // where Command pastes, it pastes everywhere
+  };
+  for (const auto& c : cases) {
+    auto sim = testing::simFrom(kApplications);
+    sim->world->keyboard.controlPastes = !c.commandPastes;
+    sim->desktop.frontmostPid = testing::nodeNamed(*sim, c.front)->pid;
+    if (c.focused) {
+      sim->desktop.systemWide->attributes["AXFocusedUIElement"] = sim::NodeRef{testing::nodeNamed(*sim, c.focused)};
+    }
+    EventChannel channel(sim->platform());
+    Paste paste(sim->platform(), channel);
+    EXPECT_EQ(paste.chooseChord(c.requested), c.expected) << c.front << " " << (c.focused ? c.focused : "-");
+  }
 }
 
 }  // namespace

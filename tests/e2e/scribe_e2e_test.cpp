@@ -112,6 +112,61 @@ TEST(ScribeProtocol, PastingPostsTheChordWithTheMarkerAndReleasesEverything) {
   EXPECT_EQ(stderrText.find("milk"), std::string::npos) << "dictated text never in diagnostics";
 }
 
+TEST(ScribeProtocol, TheHostNamesTheChordOrTheHelperChoosesIt) {
+  // Where Control pastes, as on Linux: Notes has no table entry; its class is made xterm's by the host's table.
+  std::string desktop = kDesktop;
+  desktop.insert(desktop.find('{') + 1, R"("keyboard": {"pasteModifier": "control"},)");
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* command;
+    Lines posted;
+    const char* stderrPart;
+  } cases[] = {
+      {{}, R"({"cmd": "paste_chord", "confirm": true})", {"59+", "9+", "9-", "59-"}, ""},
+      {{}, R"({"cmd": "paste_chord", "chord": "ctrl+shift+v", "confirm": true})",
+       {"59+", "56+", "9+", "9-", "56-", "59-"}, ""},
+      {{{"QUORVEL_PASTE_CHORDS", "notes=shift+insert|oops"}}, R"({"cmd": "paste_chord", "confirm": true})",
+       {"56+", "114+", "114-", "56-"}, "scribe: QUORVEL_PASTE_CHORDS: \"oops\" is not name=chord"},
+  };
+  for (const auto& c : cases) {
+    Helper h(desktop, c.env);
+    h.next();
+    h.ask(R"({"cmd": "snapshot"})");
+    h.ask(R"({"cmd": "set_clipboard", "text": "milk and eggs"})");
+    EXPECT_EQ(h.ask(c.command), (json{{"event", "chord_sent"}})) << c.command;
+    json read = h.next();
+    EXPECT_EQ(read["event"], "paste_read") << c.command;
+    EXPECT_EQ(read["read"], false) << "nobody reads the in-memory clipboard";
+    h.run.process->closeStdin();
+    EXPECT_EQ(h.run.process->wait(3), 0);
+    Lines posted;
+    for (const auto& line : h.run.journal()) {
+      json entry = json::parse(line);
+      if (entry.contains("posted")) {
+        posted.push_back(std::to_string(entry["posted"].get<int>()) + (entry["down"].get<bool>() ? "+" : "-"));
+      }
+    }
+    EXPECT_EQ(posted, c.posted) << c.command;
+    EXPECT_NE(h.run.process->readStderr(1).find(c.stderrPart), std::string::npos) << c.stderrPart;
+  }
+}
+
+TEST(ScribeProtocol, AChordTheHelperCannotMeanIsRefusedBeforeAnyKeyMoves) {
+  Helper h;
+  h.next();
+  h.ask(R"({"cmd": "snapshot"})");
+  for (const char* command : {R"({"cmd": "paste_chord", "chord": "meta+v"})", R"({"cmd": "paste_chord", "chord": 7})"}) {
+    EXPECT_EQ(h.ask(command),
+              error("invalid_command", "unknown paste chord (ctrl+v, ctrl+shift+v, shift+insert)")) << command;
+  }
+  EXPECT_EQ(h.ask(R"({"cmd": "paste_chord", "chord": null})"), (json{{"event", "chord_sent"}})) << "null: not named";
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+  int posted = 0;
+  for (const auto& line : h.run.journal()) posted += json::parse(line).contains("posted");
+  EXPECT_EQ(posted, 4) << "only the last command's chord";
+}
+
 TEST(ScribeProtocol, PasteChordBeforeAnySnapshotPostsNothing) {
   Helper h;
   h.next();

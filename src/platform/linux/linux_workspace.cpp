@@ -25,12 +25,16 @@ std::optional<RunningApplication> LinuxWorkspace::applicationWithPid(Pid pid) {
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() {
   std::optional<Pid> pid = windows_.activePid();
   if (!pid) return std::nullopt;
-  if (auto application = desktop_.applicationWithPid(*pid)) return application;
-  auto name = commandName(*pid);
-  if (!name) return std::nullopt;
-  RunningApplication application;
-  application.processIdentifier = *pid;
-  application.localizedName = name;
+  std::optional<RunningApplication> application = desktop_.applicationWithPid(*pid);
+  if (!application) {
+    auto name = commandName(*pid);
+    if (!name) return std::nullopt;
+    application = RunningApplication{};
+    application->processIdentifier = *pid;
+    application->localizedName = name;
+  }
+  // What names a program on Linux as a bundle identifier does on macOS.
+  if (!application->bundleIdentifier) application->bundleIdentifier = windows_.activeWindowClass();
   return application;
 }
 

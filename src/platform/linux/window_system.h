@@ -23,6 +23,9 @@ class WindowSystem {
   virtual Clipboard& clipboard() = 0;
   /// The process owning the active window.
   virtual std::optional<Pid> activePid() = 0;
+  /// The active window's class (X11) or application id (Wayland), which
+  /// names the program whatever its title: "XTerm", "org.gnome.Console".
+  virtual std::optional<std::string> activeWindowClass() { return std::nullopt; }
   /// Asks for the process's most recent window to come to the front.
   virtual bool activate(Pid pid) = 0;
   /// Why the dictation helper cannot work here, for one line to people;

@@ -640,8 +640,14 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           for (const auto& index : list(value, at)) keyboard.failingPosts.insert(static_cast<int>(integer(index, at, 0, INT32_MAX)));
         } else if (option == "flags") {
           keyboard.flags = flags(value, at);
+        } else if (option == "pasteModifier") {
+          std::string modifier = text(value, at);
+          if (modifier == "command") keyboard.controlPastes = false;
+          else if (modifier == "control") keyboard.controlPastes = true;
+          else fail(at, "command or control");
         } else {
-          fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, eventSourceFails, failingPosts, flags)");
+          fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, eventSourceFails, failingPosts, flags, "
+                   "pasteModifier)");
         }
       }
     } else if (key == "clipboard") {

@@ -94,6 +94,13 @@ bool SimClipboard::setString(std::string_view text) {
   return true;
 }
 
+bool SimClipboard::offerAsPrimary() {
+  auto text = contents.find(plainTextType);
+  if (text == contents.end()) return false;
+  primary = text->second;
+  return true;
+}
+
 bool SimClipboard::setData(std::string_view data, std::string_view type) {
   if (refusedTypes.count(type)) return false;
   contents[std::string(type)] = std::string(data);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   // ---- KeyboardLayout
   bool hasUnicodeLayout() override { return hasLayout; }
   std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
+  /// Command by default; left Control as on Linux when `controlPastes`.
+  std::int64_t pasteModifierKeycode() override { return controlPastes ? 59 : 55; }
+  std::uint64_t pasteModifierFlag() override { return controlPastes ? 0x40001 : 0x100000; }
 
   /// Sends an event through the keyboard tap; true when it passed on.
   bool deliverKey(const platform::TapEvent& event);
@@ -51,6 +55,7 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::uint64_t flags = 0;
   std::vector<PostedKey> posted;
   bool hasLayout = true;
+  bool controlPastes = false;
   std::map<std::int64_t, std::u16string> commandTranslations = usLayout();  // keycode -> what it types with Command
   /// The letter keys of the US (ANSI) layout, and of Dvorak on the same keys.
   static std::map<std::int64_t, std::u16string> usLayout();
@@ -75,10 +80,16 @@ class SimClipboard : public platform::Clipboard {
   }
   bool setString(std::string_view text) override;
   bool setData(std::string_view data, std::string_view type) override;
+  /// The plain text becomes the primary selection.
+  bool offerAsPrimary() override;
+  std::optional<std::uint64_t> textReads() override { return reads; }
 
   static constexpr const char* plainTextType = "public.utf8-plain-text";
   std::map<std::string, std::string, std::less<>> contents;
   std::set<std::string, std::less<>> refusedTypes;
+  std::optional<std::string> primary;
+  /// How often others read the text; tests move it, a value-less one tells nothing.
+  std::optional<std::uint64_t> reads = 0;
   bool lastCurrentHostOnly = false;
 };
 

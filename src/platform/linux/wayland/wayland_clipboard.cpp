@@ -30,6 +30,7 @@ WaylandClipboard::WaylandClipboard(WaylandConnection& connection, RunLoop& loop,
 
 WaylandClipboard::~WaylandClipboard() {
   if (source_) zwlr_data_control_source_v1_destroy(source_);
+  if (primarySource_) zwlr_data_control_source_v1_destroy(primarySource_);
   if (device_) zwlr_data_control_device_v1_destroy(device_);
   zwlr_data_control_manager_v1_destroy(manager_);
   wl_seat_destroy(seat_);
@@ -49,6 +50,31 @@ bool WaylandClipboard::offer(const ClipboardContent& content) {
   return true;
 }
 
+bool WaylandClipboard::offerAsPrimary() {
+  if (!available() || !owned() || !source_) return false;
+  static const zwlr_data_control_source_v1_listener listener = {&WaylandClipboard::onSend,
+                                                                &WaylandClipboard::onCancelled};
+  zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager_);
+  zwlr_data_control_source_v1_add_listener(source, &listener, this);
+  for (const std::string& type : offered().types()) zwlr_data_control_source_v1_offer(source, type.c_str());
+  zwlr_data_control_device_v1_set_primary_selection(device_, source);
+  if (primarySource_) zwlr_data_control_source_v1_destroy(primarySource_);
+  primarySource_ = source;
+  connection_.flush();
+  return connection_.alive();
+}
+
+void WaylandClipboard::prepareForNewContents(bool currentHostOnly) {
+  // The primary selection carries only what a paste offered it.
+  if (primarySource_ && device_) {
+    zwlr_data_control_device_v1_set_primary_selection(device_, nullptr);
+    zwlr_data_control_source_v1_destroy(primarySource_);
+    primarySource_ = nullptr;
+    connection_.flush();
+  }
+  DeferredClipboard::prepareForNewContents(currentHostOnly);
+}
+
 void WaylandClipboard::dropSource() {
   if (source_) zwlr_data_control_source_v1_destroy(source_);
   source_ = nullptr;
@@ -57,16 +83,22 @@ void WaylandClipboard::dropSource() {
 void WaylandClipboard::onSend(void* data, zwlr_data_control_source_v1* source, const char* type, std::int32_t fd) {
   auto* self = static_cast<WaylandClipboard*>(data);
   std::optional<std::string> bytes;
-  if (source == self->source_ && type) bytes = self->offered().bytesFor(type);
+  if ((source == self->source_ || source == self->primarySource_) && type) bytes = self->offered().bytesFor(type);
   if (!bytes) {
     ::close(fd);
     return;
   }
+  if (ClipboardContent::isTextType(type)) ++self->textReads_;
   self->writers_.write(fd, std::move(*bytes));
 }
 
 void WaylandClipboard::onCancelled(void* data, zwlr_data_control_source_v1* source) {
   auto* self = static_cast<WaylandClipboard*>(data);
+  if (source == self->primarySource_) {
+    zwlr_data_control_source_v1_destroy(source);
+    self->primarySource_ = nullptr;
+    return;
+  }
   // Someone else took the clipboard: ours is gone, and so is its content.
   if (source == self->source_) {
     self->dropSource();
@@ -88,6 +120,8 @@ void WaylandClipboard::onFinished(void* data, zwlr_data_control_device_v1* devic
   zwlr_data_control_device_v1_destroy(device);
   self->device_ = nullptr;
   self->dropSource();
+  if (self->primarySource_) zwlr_data_control_source_v1_destroy(self->primarySource_);
+  self->primarySource_ = nullptr;
   self->lost();
 }
 

@@ -23,6 +23,9 @@ class WaylandClipboard : public DeferredClipboard {
   /// Null when the compositor offers no data control (or no seat).
   static std::unique_ptr<WaylandClipboard> create(WaylandConnection& connection, RunLoop& loop);
   ~WaylandClipboard() override;
+  bool offerAsPrimary() override;
+  std::optional<std::uint64_t> textReads() override { return textReads_; }
+  void prepareForNewContents(bool currentHostOnly) override;
 
  protected:
   bool available() override { return device_ && connection_.alive(); }
@@ -44,7 +47,9 @@ class WaylandClipboard : public DeferredClipboard {
   wl_seat* seat_;
   zwlr_data_control_device_v1* device_ = nullptr;
   zwlr_data_control_source_v1* source_ = nullptr;  // ours, while it is the selection
+  zwlr_data_control_source_v1* primarySource_ = nullptr;  // the same content, while it is the primary selection
   PipeWriters writers_;
+  std::uint64_t textReads_ = 0;
 };
 
 }  // namespace quorvel::platform::linuxdesktop

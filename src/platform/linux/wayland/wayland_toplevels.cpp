@@ -63,13 +63,24 @@ void WaylandToplevels::added(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr
       [](void* d, zwlr_foreign_toplevel_handle_v1*, const char* title) {
         static_cast<Toplevel*>(d)->pendingTitle = std::string(title ? title : "").substr(0, maxTitle);
       },
-      [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},     // app_id
+      [](void* d, zwlr_foreign_toplevel_handle_v1*, const char* appId) {
+        static_cast<Toplevel*>(d)->pendingAppId = std::string(appId ? appId : "").substr(0, maxTitle);
+      },
       [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},      // output_enter
       [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},      // output_leave
-      [](void*, zwlr_foreign_toplevel_handle_v1*, wl_array*) {},       // state
+      [](void* d, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+        auto* t = static_cast<Toplevel*>(d);
+        t->pendingActivated = false;
+        const auto* state = static_cast<const uint32_t*>(states->data);
+        for (std::size_t i = 0; i < states->size / sizeof(uint32_t); ++i) {
+          if (state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) t->pendingActivated = true;
+        }
+      },
       [](void* d, zwlr_foreign_toplevel_handle_v1*) {                   // done: the changes hold together
         auto* t = static_cast<Toplevel*>(d);
         t->title = t->pendingTitle;
+        t->appId = t->pendingAppId;
+        t->activated = t->pendingActivated;
       },
       [](void* d, zwlr_foreign_toplevel_handle_v1* handle) {            // closed
         auto* t = static_cast<Toplevel*>(d);
@@ -79,6 +90,7 @@ void WaylandToplevels::added(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr
       [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},  // parent
   };
   t.pendingTitle.clear();
+  t.pendingAppId.clear();
   zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, &t);
 }
 
@@ -86,6 +98,13 @@ void WaylandToplevels::finished(void* data, zwlr_foreign_toplevel_manager_v1* ma
   auto* self = static_cast<WaylandToplevels*>(data);
   wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
   self->manager_ = nullptr;
+}
+
+std::optional<std::string> WaylandToplevels::activeAppId() const {
+  for (const Toplevel& t : toplevels_) {
+    if (t.activated && !t.appId.empty()) return t.appId;
+  }
+  return std::nullopt;
 }
 
 bool WaylandToplevels::activate(const std::vector<std::string>& titles) {

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class WaylandToplevels {
   /// Brings to the front the window titled as one of `titles` (exactly, or
   /// followed by " - " and the application's name); false when none is listed.
   bool activate(const std::vector<std::string>& titles);
+  /// The application id of the window the compositor marks activated.
+  std::optional<std::string> activeAppId() const;
   /// How many windows are listed.
   std::size_t size() const { return toplevels_.size(); }
 
@@ -34,6 +37,8 @@ class WaylandToplevels {
     WaylandToplevels* owner;
     zwlr_foreign_toplevel_handle_v1* handle;
     std::string title, pendingTitle;
+    std::string appId, pendingAppId;
+    bool activated = false, pendingActivated = false;
   };
   WaylandToplevels(WaylandConnection& connection, zwlr_foreign_toplevel_manager_v1* manager, wl_seat* seat);
 

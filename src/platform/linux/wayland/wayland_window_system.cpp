@@ -132,6 +132,8 @@ class CompositorClipboard : public Clipboard {
   void prepareForNewContents(bool currentHostOnly) override { current().prepareForNewContents(currentHostOnly); }
   bool setString(std::string_view text) override { return current().setString(text); }
   bool setData(std::string_view data, std::string_view type) override { return current().setData(data, type); }
+  bool offerAsPrimary() override { return current().offerAsPrimary(); }
+  std::optional<std::uint64_t> textReads() override { return current().textReads(); }
 
  private:
   Clipboard& current() {
@@ -290,6 +292,11 @@ class WaylandWindowSystem : public WindowSystem {
     // An Xwayland window in front is known to X; a Wayland one to its toolkit.
     if (auto pid = other_->activePid()) return pid;
     return toolkits_.activePid();
+  }
+  std::optional<std::string> activeWindowClass() override {
+    if (other_->activePid()) return other_->activeWindowClass();
+    WaylandToplevels* toplevels = link_.toplevels();
+    return toplevels ? toplevels->activeAppId() : std::nullopt;
   }
   bool activate(Pid pid) override {
     if (other_->activate(pid)) return true;

@@ -27,6 +27,12 @@ void X11Clipboard::prepareForNewContents(bool) {
   text_.clear();
   secret_ = false;
   extra_.clear();
+  // The primary selection carries only what a paste offered it.
+  if (primaryOwned_) {
+    XSetSelectionOwner(x_->display(), x_->atom("PRIMARY"), None, x_->serverTime());
+    XFlush(x_->display());
+    primaryOwned_ = false;
+  }
 }
 
 bool X11Clipboard::setString(std::string_view text) {
@@ -38,6 +44,15 @@ bool X11Clipboard::setString(std::string_view text) {
   XSetSelectionOwner(display, clipboard, x_->helperWindow(), ownedSince_);
   owned_ = XGetSelectionOwner(display, clipboard) == x_->helperWindow();
   return owned_;
+}
+
+bool X11Clipboard::offerAsPrimary() {
+  if (!owned_) return false;
+  Display* display = x_->display();
+  Atom primary = x_->atom("PRIMARY");
+  XSetSelectionOwner(display, primary, x_->helperWindow(), x_->serverTime());
+  primaryOwned_ = XGetSelectionOwner(display, primary) == x_->helperWindow();
+  return primaryOwned_;
 }
 
 bool X11Clipboard::setData(std::string_view data, std::string_view type) {
@@ -56,9 +71,16 @@ void X11Clipboard::readEvents() {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == SelectionClear && event.xselectionclear.window == x_->helperWindow()) {
+      if (event.xselectionclear.selection == x_->atom("PRIMARY")) {
+        primaryOwned_ = false;
+        continue;
+      }
       owned_ = false;
       text_.clear();
       extra_.clear();
+      // The primary selection was a copy of what is now gone.
+      if (primaryOwned_) XSetSelectionOwner(display, x_->atom("PRIMARY"), None, x_->serverTime());
+      primaryOwned_ = false;
     } else if (event.type == SelectionRequest) {
       answer(event.xselectionrequest);
     }
@@ -74,7 +96,9 @@ void X11Clipboard::answer(const XSelectionRequestEvent& request) {
   reply.xselection.selection = request.selection;
   reply.xselection.target = request.target;
   reply.xselection.time = request.time;
-  bool ours = owned_ && request.selection == x_->atom("CLIPBOARD") && request.owner == x_->helperWindow();
+  bool selectionOurs = (owned_ && request.selection == x_->atom("CLIPBOARD")) ||
+                       (primaryOwned_ && request.selection == x_->atom("PRIMARY"));
+  bool ours = selectionOurs && request.owner == x_->helperWindow();
   reply.xselection.property = ours && serve(request, property) ? property : None;
   XSendEvent(x_->display(), request.requestor, False, NoEventMask, &reply);
   XFlush(x_->display());
@@ -106,9 +130,14 @@ bool X11Clipboard::serve(const XSelectionRequestEvent& request, Atom property) {
                     reinterpret_cast<const unsigned char*>(&stamp), 1);
     return true;
   }
-  if (target == XA_STRING) return put(XA_STRING, latin1(text_));
+  if (target == XA_STRING) {
+    ++textReads_;
+    return put(XA_STRING, latin1(text_));
+  }
   for (const char* name : textTargets) {
-    if (target == x_->atom(name)) return put(target == x_->atom("TEXT") ? x_->atom("UTF8_STRING") : target, text_);
+    if (target != x_->atom(name)) continue;
+    ++textReads_;
+    return put(target == x_->atom("TEXT") ? x_->atom("UTF8_STRING") : target, text_);
   }
   if (secret_ && target == x_->atom(passwordHint)) return put(target, "secret");
   for (const auto& [type, data] : extra_) {

@@ -17,6 +17,8 @@ class X11Clipboard : public Clipboard {
   void prepareForNewContents(bool currentHostOnly) override;
   bool setString(std::string_view text) override;
   bool setData(std::string_view data, std::string_view type) override;
+  bool offerAsPrimary() override;
+  std::optional<std::uint64_t> textReads() override { return textReads_; }
 
  private:
   bool connect();
@@ -26,6 +28,8 @@ class X11Clipboard : public Clipboard {
 
   std::unique_ptr<XConnection> x_;
   bool owned_ = false;
+  bool primaryOwned_ = false;  // PRIMARY serves the same content
+  std::uint64_t textReads_ = 0;
   Time ownedSince_ = CurrentTime;
   std::string text_;
   bool secret_ = false;

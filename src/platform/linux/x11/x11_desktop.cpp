@@ -1,6 +1,7 @@
 #include "platform/linux/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -51,6 +52,21 @@ std::optional<Pid> X11Desktop::activePid() {
   if (!x) return std::nullopt;
   auto window = activeWindow(*x);
   return window ? pidOf(*x, *window) : std::nullopt;
+}
+
+std::optional<std::string> X11Desktop::activeWindowClass() {
+  std::lock_guard lock(mutex_);
+  XConnection* x = connection();
+  if (!x) return std::nullopt;
+  auto window = activeWindow(*x);
+  if (!window) return std::nullopt;
+  XClassHint hint{};
+  if (!XGetClassHint(x->display(), *window, &hint)) return std::nullopt;
+  std::optional<std::string> name;
+  if (hint.res_class && *hint.res_class) name = std::string(hint.res_class);
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return name;
 }
 
 bool X11Desktop::activate(Pid pid) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/linux/x11/x11_connection.h"
 #include "platform/pid.h"
@@ -14,6 +15,9 @@ namespace quorvel::platform::linuxdesktop {
 class X11Desktop {
  public:
   std::optional<Pid> activePid();
+  /// The class of the active window (the second string of WM_CLASS:
+  /// "XTerm", "Xfce4-terminal"); no value when it has none.
+  std::optional<std::string> activeWindowClass();
   /// Sends the activation request for the process's most recent top-level
   /// window; false when it has none or there is no X server.
   bool activate(Pid pid);

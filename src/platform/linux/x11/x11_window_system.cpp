@@ -22,6 +22,7 @@ class X11WindowSystem : public WindowSystem {
   KeyboardLayout& keyboardLayout() override { return keyboard_; }
   Clipboard& clipboard() override { return clipboard_; }
   std::optional<Pid> activePid() override { return desktop_.activePid(); }
+  std::optional<std::string> activeWindowClass() override { return desktop_.activeWindowClass(); }
   bool activate(Pid pid) override { return desktop_.activate(pid); }
   std::string missing() override {
     const char* display = std::getenv("DISPLAY");
