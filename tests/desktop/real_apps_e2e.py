@@ -243,6 +243,19 @@ class Firefox(Browser):
 
 APPS = [Mousepad, FeatherPad, Xfce4Terminal, XTerm, Emacs, Chromium, Firefox]
 
+# Layouts people type with, and the group active when dictating: the chord
+# must still be one the application recognises, and the user's group kept.
+LAYOUTS = [  # (setxkbmap arguments, the group to lock)
+    (["-layout", "us,ru"], 1),
+    (["-layout", "us,ru", "-variant", "dvorak,"], 1),  # "v" found through the Latin group's own place
+    (["-layout", "us,gr"], 1),
+    (["-layout", "de"], 0),
+    (["-layout", "fr"], 0),
+    (["-layout", "us", "-variant", "dvorak"], 0),
+    (["-layout", "de", "-variant", "neo"], 0),
+]
+LAYOUT_APPS = [Mousepad, FeatherPad, Xfce4Terminal, XTerm, Chromium]
+
 
 class Suite:
     def __init__(self, quorvel, keys):
@@ -264,13 +277,14 @@ class Suite:
             time.sleep(0.1)
             got = app.text()
 
-    def row(self, app, scribe):
-        scribe.send(cmd="set_trigger", key="F8")
-        time.sleep(0.3)
-        # A letter, the trigger, a letter: the trigger is removed, the letters arrive in order.
-        self.keys("script", "+a", "30", "-a", "30", "+F8", "30", "-F8", "30", "+b", "30", "-b")
-        scribe.events.wait(lambda e: e == {"event": "key", "key": "F8", "down": False}, 5, "the trigger's release")
-        self.wait_text(app, "ab")
+    def row(self, app, scribe, letters="ab"):
+        if letters:
+            scribe.send(cmd="set_trigger", key="F8")
+            time.sleep(0.3)
+            # A letter, the trigger, a letter: the trigger is removed, the letters arrive in order.
+            self.keys("script", "+a", "30", "-a", "30", "+F8", "30", "-F8", "30", "+b", "30", "-b")
+            scribe.events.wait(lambda e: e == {"event": "key", "key": "F8", "down": False}, 5, "the trigger's release")
+            self.wait_text(app, letters)
         scribe.send(cmd="snapshot", id=app.name)
         snapshot = scribe.reply("snapshot")
         if snapshot.get("event") != "snapshot":
@@ -284,7 +298,7 @@ class Suite:
             raise Failure("paste_chord: %r" % sent)
         read = scribe.events.wait(lambda e: e.get("event") == "paste_read", 3, "paste_read")
         pasted = TEXT.replace("\n", app.newline) if app.newline != "\n" else TEXT
-        self.wait_text(app, "ab" + pasted + app.newline)
+        self.wait_text(app, letters + pasted + app.newline)
         if read.get("chord") != app.chord:
             raise Failure("pasted with %r, expected %r" % (read.get("chord"), app.chord))
         if not read.get("read"):
@@ -294,39 +308,61 @@ class Suite:
             raise Failure("keys left down: %r" % held)
         return snapshot, read
 
-    def run(self, only=None):
+    def one(self, kind, work, label, letters="ab", group=None):
+        """One row; the name of what failed, or None."""
+        app = kind(work)
+        scribe = None
+        started = time.monotonic()
+        try:
+            app.start()
+            scribe = Scribe(self.quorvel)
+            snapshot, read = self.row(app, scribe, letters)
+            if group is not None and self.group() != group:
+                raise Failure("the user's group %d became %d" % (group, self.group()))
+            print("| %s | %s | %s | ✓ (%.1f s) | %s |" % (
+                label, str(snapshot.get("text_field")).lower(), read.get("chord"),
+                time.monotonic() - started, str(read.get("read")).lower()), flush=True)
+            return None
+        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            print("| %s | FAIL: %s |" % (label, error), flush=True)
+            if scribe:
+                print("  helper stderr: %r" % scribe.stderr.all[-20:], flush=True)
+            return label
+        finally:
+            if scribe:
+                scribe.close()
+            app.close()
+            for key in self.held():
+                self.keys("release", key)
+
+    def group(self):
+        return int(subprocess.run([self.keys_tool, "group"], capture_output=True, text=True, check=True).stdout)
+
+    def run(self, only=None, layouts=True):
         work = tempfile.mkdtemp(prefix="quorvel-apps-")
         failed = []
         print("| application | snapshot | chord | arrived | read |", flush=True)
         print("|---|---|---|---|---|", flush=True)
         try:
             for kind in APPS:
-                if only and only not in kind.name:
-                    continue
-                app = kind(work)
-                scribe = None
-                started = time.monotonic()
-                try:
-                    app.start()
-                    scribe = Scribe(self.quorvel)
-                    snapshot, read = self.row(app, scribe)
-                    print("| %s | %s | %s | ✓ (%.1f s) | %s |" % (
-                        app.name, str(snapshot.get("text_field")).lower(), read.get("chord"),
-                        time.monotonic() - started, str(read.get("read")).lower()), flush=True)
-                except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-                    failed.append(app.name)
-                    print("| %s | FAIL: %s |" % (app.name, error), flush=True)
-                    if scribe:
-                        print("  helper stderr: %r" % scribe.stderr.all[-20:], flush=True)
-                finally:
-                    if scribe:
-                        scribe.close()
-                    app.close()
-                    for key in self.held():
-                        self.keys("release", key)
+                if not only or only in kind.name:
+                    failed.append(self.one(kind, work, kind.name))
+            if layouts:
+                print("\n| layout (group) and application | snapshot | chord | arrived | read |", flush=True)
+                print("|---|---|---|---|---|", flush=True)
+                for arguments, group in LAYOUTS:
+                    subprocess.run(["setxkbmap", *arguments], check=True)
+                    self.keys("group", str(group))
+                    for kind in LAYOUT_APPS:
+                        if only and only not in kind.name:
+                            continue
+                        label = "%s (%d) %s" % (" ".join(a for a in arguments if not a.startswith("-")), group,
+                                                kind.name)
+                        failed.append(self.one(kind, work, label, letters="", group=group))
         finally:
+            subprocess.run(["setxkbmap", "-layout", "us"], check=False)
             shutil.rmtree(work, ignore_errors=True)
-        return failed
+        return [f for f in failed if f]
 
 
 def main():
@@ -334,8 +370,9 @@ def main():
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--keys", required=True)
     parser.add_argument("--only", help="run the applications whose name contains this")
+    parser.add_argument("--no-layouts", action="store_true", help="leave out the table of keyboard layouts")
     args = parser.parse_args()
-    failed = Suite(args.quorvel, args.keys).run(args.only)
+    failed = Suite(args.quorvel, args.keys).run(args.only, layouts=not args.no_layouts)
     print("%d failed: %s" % (len(failed), ", ".join(failed)) if failed else "all passed", flush=True)
     return 1 if failed else 0
 

@@ -4,6 +4,7 @@
 //
 //   xvfb_keys press KEYSYM | release KEYSYM | tap KEYSYM...   (e.g. F8, Escape, a)
 //   xvfb_keys held            prints the names of the keys the server has down
+//   xvfb_keys group [N]       locks layout group N (0 = the first); prints the locked group
 //   xvfb_keys click           presses and releases the first button of the "Xvfb mouse"
 //   xvfb_keys script STEP...  +KEYSYM presses, -KEYSYM releases, a number waits that
 //                             many milliseconds: exact timings, e.g. +F5 20 -F5
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,6 +49,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string command = argv[1];
+  if (command == "group") {
+    if (argc > 2) XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(std::atoi(argv[2])));
+    XSync(display, False);
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    std::printf("%d\n", state.locked_group);
+    XCloseDisplay(display);
+    return 0;
+  }
   if (command == "held") {
     char keys[32];
     XQueryKeymap(display, keys);

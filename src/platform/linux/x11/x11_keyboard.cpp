@@ -40,12 +40,15 @@ class XTestSource : public KeyEventSource {
   XTestSource(X11Keyboard& keyboard, RunLoop& loop) : keyboard_(keyboard), loop_(loop) {}
   ~XTestSource() override {
     runOnMain<bool>(loop_, [this] {
+      keyboard_.restoreGroup();
       keyboard_.resumeGrabs();
       return true;
     });
   }
-  bool postKey(std::int64_t keycode, bool down, std::uint64_t, std::int64_t) override {
-    return runOnMain<bool>(loop_, [this, keycode, down] { return keyboard_.post(keycode, down); });
+  bool postKey(std::int64_t keycode, bool down, std::uint64_t flags, std::int64_t) override {
+    // A key pressed with Control is a shortcut: sent in the group where it is Latin.
+    bool shortcut = (flags & 0x40000) != 0;
+    return runOnMain<bool>(loop_, [this, keycode, down, shortcut] { return keyboard_.post(keycode, down, shortcut); });
   }
 
  private:
@@ -312,7 +315,7 @@ void X11Keyboard::setRemovableKeys(const std::vector<std::int64_t>& keycodes) {
   applyGrabs();
 }
 
-bool X11Keyboard::post(std::int64_t keycode, bool down) {
+bool X11Keyboard::post(std::int64_t keycode, bool down, bool shortcut) {
   if (!connectKeys()) return false;
   auto x = keymap_.xKeycodeOf(keycode);
   if (!x) return false;
@@ -321,10 +324,32 @@ bool X11Keyboard::post(std::int64_t keycode, bool down) {
     suspended_ = true;
     applyGrabs();
   }
+  Display* display = keys_->display();
+  if (down && shortcut && !userGroup_) {
+    // Programs that read the current group only would see Control with a
+    // Cyrillic or Greek letter: the shortcut goes out in the group where
+    // the key is Latin, and the user's group comes back with its release.
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
+      if (auto group = keymap_.shortcutGroup(*x, state.group)) {
+        userGroup_ = state.locked_group;
+        groupKey_ = *x;
+        XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(*group));
+      }
+    }
+  }
   router_.posted(*x, down);
-  XTestFakeKeyEvent(keys_->display(), static_cast<unsigned>(*x), down, CurrentTime);
-  XFlush(keys_->display());
+  XTestFakeKeyEvent(display, static_cast<unsigned>(*x), down, CurrentTime);
+  if (!down && *x == groupKey_) restoreGroup();
+  XFlush(display);
   return true;
+}
+
+void X11Keyboard::restoreGroup() {
+  if (!userGroup_ || !keys_) return;
+  XkbLockGroup(keys_->display(), XkbUseCoreKbd, static_cast<unsigned>(*userGroup_));
+  XFlush(keys_->display());
+  userGroup_.reset();
 }
 
 void X11Keyboard::resumeGrabs() {
@@ -390,7 +415,7 @@ std::optional<std::u16string> X11Keyboard::translateWithCommand(std::int64_t key
   std::lock_guard lock(queryMutex_);
   auto x = queryKeymap_.xKeycodeOf(keycode);
   if (!x) return std::nullopt;
-  auto typed = queryKeymap_.typedCharacter(*x);
+  auto typed = queryKeymap_.shortcutCharacter(*x);
   if (!typed || *typed > 0xFFFF) return std::nullopt;
   return std::u16string(1, static_cast<char16_t>(*typed));
 }

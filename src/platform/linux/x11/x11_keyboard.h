@@ -41,8 +41,10 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   void setRemovableKeys(const std::vector<std::int64_t>& keycodes);
   void stopKeys();
   void stopPointer();
-  bool post(std::int64_t keycode, bool down);
+  bool post(std::int64_t keycode, bool down, bool shortcut = false);
   void resumeGrabs();
+  /// Gives the user's layout group back if a shortcut was sent in another.
+  void restoreGroup();
 
  private:
   bool connectKeys();
@@ -74,6 +76,8 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   std::set<int> grabbed_;  // X key codes grabbed now
   bool unreachableTold_ = false;
   bool suspended_ = false;  // grabs lifted while this process posts keys
+  std::optional<int> userGroup_;  // the user's locked group while a shortcut is sent in another
+  int groupKey_ = 0;              // the key whose release gives it back
   bool waylandTold_ = false;
 
   // Any thread, one at a time.

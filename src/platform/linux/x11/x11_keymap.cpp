@@ -29,17 +29,20 @@ bool XKeymap::load(Display* display) {
   }
   XkbStateRec state{};
   XkbGetState(display, XkbUseCoreKbd, &state);
+  group_ = state.group % maxGroups;
   for (int code = 0; code < codes; ++code) {
     logical_[code] = unnamedKeyBase + code;
-    typed_[code] = 0;
+    base_[code].fill(0);
     if (code < xkb->min_key_code || code > xkb->max_key_code) continue;
     const char* raw = xkb->names->keys[code].name;
     std::string_view name(raw, strnlen(raw, XkbKeyNameLength));
     if (auto known = keycodeForXkbName(name)) logical_[code] = *known;
     int groups = XkbKeyNumGroups(xkb, code);
     if (groups == 0) continue;
-    int group = state.group % groups;  // out-of-range groups wrap
-    if (XkbKeyGroupWidth(xkb, code, group) > 0) typed_[code] = characterOf(XkbKeySymEntry(xkb, code, 0, group));
+    for (int group = 0; group < maxGroups; ++group) {
+      int own = group % groups;  // a key with fewer groups wraps, as the server does
+      if (XkbKeyGroupWidth(xkb, code, own) > 0) base_[code][group] = characterOf(XkbKeySymEntry(xkb, code, 0, own));
+    }
   }
   XkbFreeKeyboard(xkb, 0, True);
   loaded_ = true;
@@ -60,8 +63,36 @@ std::optional<int> XKeymap::xKeycodeOf(std::int64_t keycode) const {
 }
 
 std::optional<char32_t> XKeymap::typedCharacter(int xKeycode) const {
-  if (!loaded_ || xKeycode < 0 || xKeycode >= codes || typed_[xKeycode] == 0) return std::nullopt;
-  return typed_[xKeycode];
+  if (!loaded_ || xKeycode < 0 || xKeycode >= codes || base_[xKeycode][group_] == 0) return std::nullopt;
+  return base_[xKeycode][group_];
+}
+
+bool XKeymap::isLatin(int xKeycode, int group) const {
+  char32_t c = base_[xKeycode][group];
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+std::optional<int> XKeymap::latinGroup(int xKeycode) const {
+  if (!loaded_ || xKeycode < 0 || xKeycode >= codes) return std::nullopt;
+  for (int group = 0; group < maxGroups; ++group) {
+    if (isLatin(xKeycode, group)) return group;
+  }
+  return std::nullopt;
+}
+
+std::optional<char32_t> XKeymap::shortcutCharacter(int xKeycode) const {
+  if (!loaded_ || xKeycode < 0 || xKeycode >= codes) return std::nullopt;
+  if (isLatin(xKeycode, group_)) return base_[xKeycode][group_];
+  if (auto latin = latinGroup(xKeycode)) return base_[xKeycode][*latin];
+  return typedCharacter(xKeycode);
+}
+
+std::optional<int> XKeymap::shortcutGroup(int xKeycode, int currentGroup) const {
+  if (!loaded_ || xKeycode < 0 || xKeycode >= codes) return std::nullopt;
+  int current = ((currentGroup % maxGroups) + maxGroups) % maxGroups;
+  if (isLatin(xKeycode, current)) return std::nullopt;
+  auto latin = latinGroup(xKeycode);
+  return latin && *latin != current ? latin : std::nullopt;
 }
 
 }  // namespace quorvel::platform::linuxdesktop

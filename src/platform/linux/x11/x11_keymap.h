@@ -21,11 +21,24 @@ class XKeymap {
   std::optional<int> xKeycodeOf(std::int64_t keycode) const;
   /// The character the key types without modifiers in the current group.
   std::optional<char32_t> typedCharacter(int xKeycode) const;
+  /// What the key stands for in a keyboard shortcut: the character of the
+  /// current group where it is a Latin letter or digit, else that of the
+  /// first group where it is one (toolkits match Control+V so with a
+  /// Russian or Greek group active).
+  std::optional<char32_t> shortcutCharacter(int xKeycode) const;
+  /// The group a shortcut on the key must be sent in for programs that look
+  /// at the current group only; none when the current group will do.
+  std::optional<int> shortcutGroup(int xKeycode, int currentGroup) const;
 
  private:
   static constexpr int codes = 256;
+  static constexpr int maxGroups = 4;
+  std::optional<int> latinGroup(int xKeycode) const;
+  bool isLatin(int xKeycode, int group) const;
+
   std::array<std::int64_t, codes> logical_{};
-  std::array<char32_t, codes> typed_{};
+  std::array<std::array<char32_t, maxGroups>, codes> base_{};  // without modifiers, per group
+  int group_ = 0;  // the current group when loaded
   bool loaded_ = false;
 };
 
