@@ -50,6 +50,10 @@ class AtspiAccessibility : public Accessibility {
   bool ready();
   /// The applications on the desktop (kept between passes).
   const std::vector<DesktopApplications::Entry>& applications() { return applications_.list(); }
+  const std::vector<DesktopApplications::Entry>& applicationsNow() {
+    applications_.relist();
+    return applications_.list();
+  }
   /// Tells people once about a browser that has run for a while without being
   /// on the accessibility desktop (it was started with accessibility off).
   void checkBrowsersOffTheBus();

@@ -14,6 +14,12 @@ void DesktopApplications::refresh() {
   if (!frozen_) check(g_get_monotonic_time() / 1e6);
 }
 
+void DesktopApplications::relist() {
+  if (frozen_) return;
+  count_ = -1;
+  check(g_get_monotonic_time() / 1e6);
+}
+
 void DesktopApplications::check(double now) {
   checkedAt_ = now;
   auto desktop = adoptObject(atspi_get_desktop(0));

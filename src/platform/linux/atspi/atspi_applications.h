@@ -32,6 +32,9 @@ class DesktopApplications {
   /// Looks at the desktop now (after a pass): the passes that follow within
   /// `reuseSeconds` ask nobody.
   void refresh();
+  /// Lists them again now, whatever their count: one application may have
+  /// gone as another came.
+  void relist();
   /// From now on list() answers from what it has, asking nobody (the process
   /// is ending).
   void freeze() { frozen_ = true; }

@@ -22,7 +22,10 @@ class AtspiDesktop : public DesktopAccessibility {
   }
   std::optional<Pid> activeWindowPid() override {
     if (!atspi_.ready()) return std::nullopt;
-    return activeWindowProcess(atspi_.applications());
+    if (auto pid = activeWindowProcess(atspi_.applications())) return pid;
+    // The list counts applications: one that came as another went is seen
+    // only when listed again.
+    return activeWindowProcess(atspi_.applicationsNow());
   }
   std::vector<std::string> windowTitles(Pid pid) override {
     if (!atspi_.ready()) return {};
