@@ -14,6 +14,7 @@ and no key may be left down. Prints one table row per application.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -28,15 +29,16 @@ from scribe_e2e import Failure, Lines, Scribe, active_pid  # noqa: E402
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the AT-SPI bindings
 TEXT = "Grüße, 漢字 😀\nzweite Zeile"
 
-# Reads the text of the focused editable element of an application over
-# AT-SPI's plain D-Bus interface (libatspi may dispatch events inside its own
-# calls, which a test harness does not want).
+# Reads the text of the focused editable element of an application's active
+# window over AT-SPI.
 FOCUSED_TEXT = r'''
 import sys, gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 def walk(node, depth):
     states = node.get_state_set()
+    if depth == 1 and not states.contains(Atspi.StateType.ACTIVE):
+        return False  # only the window in front, as the helper sees it
     if states.contains(Atspi.StateType.EDITABLE) and states.contains(Atspi.StateType.FOCUSED):
         if "Text" in node.get_interfaces():
             sys.stdout.write(Atspi.Text.get_text(node, 0, -1))
@@ -51,8 +53,9 @@ def walk(node, depth):
 desktop = Atspi.get_desktop(0)
 for i in range(desktop.get_child_count()):
     app = desktop.get_child_at_index(i)
-    if app is not None and app.get_process_id() == int(sys.argv[1]):
-        walk(app, 0)
+    if app is not None and app.get_process_id() == int(sys.argv[1]) and walk(app, 0):
+        sys.exit(0)
+sys.exit(3)  # no focused text in the window in front
 '''
 
 PAGE = """<!doctype html><title>v:</title>
@@ -114,15 +117,9 @@ class AccessibleText(App):
         for pid in self.pids():
             out = subprocess.run([SYSTEM_PYTHON, "-c", FOCUSED_TEXT, str(pid)], capture_output=True, text=True,
                                  timeout=20)
-            if out.returncode == 0 and (out.stdout or self.answered(pid)):
+            if out.returncode == 0:
                 return out.stdout
         return None
-
-    def answered(self, pid):
-        # An empty text counts once the application is on the bus with its field.
-        check = FOCUSED_TEXT.replace("sys.stdout.write(Atspi.Text.get_text(node, 0, -1))", "print('field')")
-        out = subprocess.run([SYSTEM_PYTHON, "-c", check, str(pid)], capture_output=True, text=True, timeout=20)
-        return out.stdout.strip() == "field"
 
 
 class FileText(App):
@@ -320,8 +317,8 @@ class Suite:
             if group is not None and self.group() != group:
                 raise Failure("the user's group %d became %d" % (group, self.group()))
             print("| %s | %s | %s | ✓ (%.1f s) | %s |" % (
-                label, str(snapshot.get("text_field")).lower(), read.get("chord"),
-                time.monotonic() - started, str(read.get("read")).lower()), flush=True)
+                label, json.dumps(snapshot.get("text_field")), read.get("chord"),
+                time.monotonic() - started, json.dumps(read.get("read"))), flush=True)
             return None
         except Exception as error:  # noqa: BLE001 - every failure is reported the same way
             print("| %s | FAIL: %s |" % (label, error), flush=True)
@@ -352,7 +349,7 @@ class Suite:
                 print("|---|---|---|---|---|", flush=True)
                 for arguments, group in LAYOUTS:
                     subprocess.run(["setxkbmap", *arguments], check=True)
-                    self.keys("group", str(group))
+                    subprocess.run([self.keys_tool, "group", str(group)], capture_output=True, check=True)
                     for kind in LAYOUT_APPS:
                         if only and only not in kind.name:
                             continue

@@ -197,6 +197,96 @@ def scenario_paste(args):
             field.close()
 
 
+def scenario_real_apps(args):
+    """Real applications as Wayland clients: mousepad (GTK 3) and Chromium.
+    The text arrives exactly, Return follows, and the helper knows the
+    target read it."""
+    import shutil
+    import tempfile
+    import urllib.parse
+    from chromium_e2e import chromium_binary, set_enabled
+    from real_apps_e2e import FOCUSED_TEXT, PAGE, TEXT
+
+    work = tempfile.mkdtemp(prefix="quorvel-wayland-apps-")
+
+    def mousepad_text(process):
+        out = subprocess.run(["/usr/bin/python3", "-c", FOCUSED_TEXT, str(process.pid)], capture_output=True,
+                             text=True, timeout=20)
+        return out.stdout if out.returncode == 0 else None
+
+    def chromium_text(process):
+        # The page writes its text area's value into its title; the text area
+        # must be seen focused in the window in front first.
+        if mousepad_text(process) is None:
+            return None
+        title = focused_title() or ""
+        if not title.startswith("v:"):
+            return None
+        return urllib.parse.unquote(title[2:].rsplit(" - ", 1)[0])
+
+    page = os.path.join(work, "pad.html")
+    with open(page, "w") as f:
+        f.write(PAGE)
+    apps = [
+        ("mousepad", ["mousepad", "--disable-server", os.path.join(work, "notes.txt")], {"GDK_BACKEND": "wayland"},
+         mousepad_text),
+        ("chromium", [chromium_binary(), "--ozone-platform=wayland", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+                      "--disable-sync", "--disable-dev-shm-usage", "--force-renderer-accessibility",
+                      "--user-data-dir=" + os.path.join(work, "chromium"), "file://" + page], {}, chromium_text),
+    ]
+    # Chromium joins the accessibility bus on Wayland only where
+    # accessibility is on when it starts, as on a desktop that uses it.
+    set_enabled(True)
+    # One helper for both: on sway 1.7 a Chromium started after a virtual
+    # keyboard's client has gone (wtype does it too) crashes at once.
+    scribe = Scribe(args.quorvel)
+    try:
+        for name, command, env, read_text in apps:
+            log = open(os.path.join(work, name + ".log"), "w")
+            process = subprocess.Popen(command, env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
+                                       stderr=log, start_new_session=True)
+            try:
+                deadline = time.monotonic() + 40
+                while read_text(process) != "":
+                    if time.monotonic() > deadline:
+                        with open(log.name) as f:
+                            said = f.read()[-1500:]
+                        raise Failure("%s never showed its empty text (window in front: %r, exit status %r): %s" % (
+                            name, focused_title(), process.poll(), said))
+                    time.sleep(0.3)
+                scribe.events.drain()
+                scribe.send(cmd="snapshot", id=name)
+                snap = scribe.reply("snapshot")
+                if snap.get("text_field") is not True:
+                    raise Failure("%s: snapshot %r" % (name, snap))
+                set_clipboard(scribe, TEXT)
+                scribe.send(cmd="paste_chord", submit=True, confirm=True)
+                if scribe.reply("chord_sent") != {"event": "chord_sent"}:
+                    raise Failure("%s: paste_chord refused" % name)
+                read = scribe.events.wait(lambda e: e.get("event") == "paste_read", 3, "paste_read")
+                deadline = time.monotonic() + 8
+                while read_text(process) != TEXT + "\n":
+                    if time.monotonic() > deadline:
+                        raise Failure("%s holds %r" % (name, read_text(process)))
+                    time.sleep(0.1)
+                if read != {"event": "paste_read", "read": True, "chord": "ctrl+v"}:
+                    raise Failure("%s: %r" % (name, read))
+                print("  %s on sway: snapshot %s, chord %s, arrived, read %s" % (
+                    name, snap.get("text_field"), read["chord"], read["read"]), flush=True)
+            finally:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait(5)
+                log.close()
+    finally:
+        scribe.close()
+        set_enabled(False)
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def scenario_target_brought_back(args):
     """Another window came to the front after the snapshot: paste_chord
     brings the target back (the compositor's toplevel list) and pastes there,
@@ -533,7 +623,8 @@ def main():
         print("run inside tests/desktop/wayland-session")
         return 2
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
-                 ("paste", scenario_paste), ("target-brought-back", scenario_target_brought_back),
+                 ("paste", scenario_paste), ("real-apps", scenario_real_apps),
+                 ("target-brought-back", scenario_target_brought_back),
                  ("portal-trigger", scenario_portal_trigger),
                  ("remote-desktop", scenario_remote_desktop),
                  ("remote-desktop-declined", scenario_remote_desktop_declined),
