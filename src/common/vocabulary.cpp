@@ -61,6 +61,13 @@ std::string envValue(const Environment& env, std::string_view name, std::string_
   return found->second;
 }
 
+void addPlatformWebHosts(Vocabulary& vocabulary, const Environment& env, std::string_view platformName) {
+  if (platformName.substr(0, 5) != "linux") return;
+  auto given = env.find("TARVO_HOST_APP_HINTS");
+  if (given != env.end() && !given->second.empty()) return;
+  vocabulary.webHostHints.emplace_back("Firefox");
+}
+
 Vocabulary loadVocabulary(const Environment& env) {
   namespace d = CaptionStrings;
   Vocabulary v;

@@ -69,6 +69,12 @@ struct Vocabulary {
 /// Reads the twenty TARVO_ variables, in their fixed order.
 Vocabulary loadVocabulary(const Environment& env);
 
+/// On Linux the meeting may be open in Firefox too: Gecko puts the pages'
+/// `class` and `id` on its accessibility elements there (it does not on
+/// macOS, which the default list was made for). Adds "Firefox" to the web
+/// hosts unless TARVO_HOST_APP_HINTS gives the list.
+void addPlatformWebHosts(Vocabulary& vocabulary, const Environment& env, std::string_view platformName);
+
 /// The self labels, then the unknown labels, each lower-cased, as a set of
 /// name keys (see text::nameKey).
 std::unordered_set<std::string> splitLabels(const Vocabulary& vocabulary);

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorvel::platform::Platform& platform = instance->platform();
+  quorvel::addPlatformWebHosts(vocabulary, env, platform.name);
   std::string mode = std::holds_alternative<quorvel::ScribeInvocation>(invocation)
                          ? "--scribe"
                          : std::get<quorvel::ObserverArguments>(invocation).mode;

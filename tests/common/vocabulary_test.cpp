@@ -62,6 +62,27 @@ TEST(LoadVocabulary, DefaultsAndOverridesByVariable) {
   EXPECT_EQ(v.tileNameAnchor, "oZRSLe");
 }
 
+TEST(PlatformWebHosts, FirefoxIsWatchedOnLinuxUnlessTheListIsGiven) {
+  struct Case {
+    const char* platform;
+    Environment env;
+    bool firefoxAdded;
+  } cases[] = {
+      {"linux", {}, true},
+      {"linux-wayland", {{"TARVO_HOST_APP_HINTS", ""}}, true},  // empty counts as unset
+      {"linux", {{"TARVO_HOST_APP_HINTS", "Chromium"}}, false},
+      {"sim", {}, false},
+  };
+  for (const auto& c : cases) {
+    Vocabulary v = loadVocabulary(c.env);
+    TextList before = v.webHostHints;
+    addPlatformWebHosts(v, c.env, c.platform);
+    TextList expected = before;
+    if (c.firefoxAdded) expected.push_back("Firefox");
+    EXPECT_EQ(v.webHostHints, expected) << c.platform;
+  }
+}
+
 TEST(SplitLabels, LowerCasedSelfThenUnknownLabels) {
   auto defaults = splitLabels(loadVocabulary({}));
   EXPECT_EQ(defaults.size(), 13u);

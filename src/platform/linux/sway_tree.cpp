@@ -1,5 +1,7 @@
 #include "platform/linux/sway_tree.h"
 
+#include "platform/linux/window_titles.h"
+
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
@@ -36,14 +38,6 @@ void collect(const nlohmann::json& node, int depth, std::vector<CompositorWindow
     if (children == node.end() || !children->is_array()) continue;
     for (const auto& child : *children) collect(child, depth + 1, out);
   }
-}
-
-bool titleMatches(std::string_view listed, std::string_view title) {
-  if (listed == title) return true;
-  // Browsers add their own name: "Meet - abc - Chromium".
-  if (title.empty() || listed.size() <= title.size() + 3 || listed.substr(0, title.size()) != title) return false;
-  std::string_view rest = listed.substr(title.size());
-  return rest.substr(0, 3) == " - " && rest.find(" - ", 3) == std::string_view::npos;
 }
 
 }  // namespace

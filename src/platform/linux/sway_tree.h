@@ -28,7 +28,7 @@ struct CompositorWindow {
 std::vector<CompositorWindow> windowsOfTree(const nlohmann::json& tree);
 
 /// The frame of the window of `pid` titled `title`: the one whose title is
-/// `title`, or `title` followed by " - " and the browser's name; else the
+/// `title`, or `title` followed by a dash and the browser's name; else the
 /// process's only window; else none (a guess could name another window).
 std::optional<ScreenRect> pickWindowFrame(const std::vector<CompositorWindow>& windows, int pid,
                                           std::string_view title);

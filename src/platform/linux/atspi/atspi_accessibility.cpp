@@ -468,7 +468,7 @@ void AtspiAccessibility::checkBrowsersOffTheBus() {
   // Once, after the observer has looked for a few seconds: a browser started
   // just now registers within two.
   if (now - browsersFirstChecked_ < 5.0 || !hint_ || !browsersTold_.empty()) return;
-  for (const BrowserProcess& browser : runningBrowsers()) {
+  for (const BrowserProcess& browser : runningBrowsers("/proc", SessionOwner::current())) {
     bool listed = false;
     for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;
     if (listed || !browsersTold_.insert(browser.pid).second) continue;

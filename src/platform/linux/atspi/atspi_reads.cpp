@@ -9,6 +9,7 @@
 #include "platform/linux/atspi/atspi_element.h"
 #include "platform/linux/atspi/atspi_error.h"
 #include "platform/linux/atspi/atspi_roles.h"
+#include "platform/linux/window_titles.h"
 #include "platform/linux/glib_owned.h"
 #include "text/unicode_text.h"
 
@@ -104,7 +105,13 @@ std::optional<std::string> documentUri(AtspiAccessible* document) {
   if (!iface) return std::nullopt;
   ErrorSink sink;
   gchar* uri = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("URI"), sink.out());
-  return takeString(uri, sink);
+  std::optional<std::string> address = takeString(uri, sink);
+  if (address && !address->empty()) return address;
+  // Gecko names the address DocURL.
+  ErrorSink urlSink;
+  gchar* url = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("DocURL"), urlSink.out());
+  std::optional<std::string> docUrl = takeString(url, urlSink);
+  return docUrl && !docUrl->empty() ? docUrl : address;
 }
 
 /// The first web document below a window, by one Collection search; no value
@@ -143,21 +150,14 @@ std::optional<std::string> windowDocument(AtspiAccessible* window) {
   return std::nullopt;
 }
 
-/// A window's title as macOS gives it: the page's title, without the
-/// " - Chromium" the browser appends for the window manager.
+/// A window's title as macOS gives it: the page's title alone.
 std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName) {
   ErrorSink sink;
   auto app = adoptObject(atspi_accessible_get_application(window, sink.out()));
   if (!app) return name;
   std::optional<std::string> appName = applicationName ? applicationName(app.get()) : std::nullopt;
   if (!appName) appName = nameOf(app.get());
-  if (appName && !appName->empty()) {
-    std::string suffix = " - " + *appName;
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      name.erase(name.size() - suffix.size());
-    }
-  }
-  return name;
+  return appName ? withoutApplicationSuffix(std::move(name), *appName) : name;
 }
 
 std::optional<AttributeValue> linkAddress(AtspiAccessible* a, AtspiRole role) {

@@ -1,11 +1,15 @@
 #include "platform/linux/atspi/browser_processes.h"
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace quorvel::platform::linuxdesktop {
@@ -21,6 +25,48 @@ std::string firstLine(const std::string& path) {
   return line;
 }
 
+/// The real user id from the process's status; none when unreadable.
+std::optional<unsigned> realUid(const std::string& statusPath) {
+  std::ifstream file(statusPath);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    try {
+      return static_cast<unsigned>(std::stoul(line.substr(4)));
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+/// DBUS_SESSION_BUS_ADDRESS from the process's environment; empty when
+/// absent or unreadable (another user's).
+std::string busAddressOf(const std::string& environPath) {
+  constexpr std::size_t maxEnvironment = 1 << 20;
+  std::ifstream file(environPath, std::ios::binary);
+  std::string environment;
+  environment.resize(maxEnvironment);
+  file.read(environment.data(), static_cast<std::streamsize>(environment.size()));
+  environment.resize(static_cast<std::size_t>(file.gcount()));
+  constexpr std::string_view key = "DBUS_SESSION_BUS_ADDRESS=";
+  std::size_t at = 0;
+  while (at < environment.size()) {
+    std::size_t end = environment.find('\0', at);
+    if (end == std::string::npos) end = environment.size();
+    if (environment.compare(at, key.size(), key) == 0) return environment.substr(at + key.size(), end - at - key.size());
+    at = end + 1;
+  }
+  return "";
+}
+
+bool belongsTo(const std::string& base, const SessionOwner& owner) {
+  std::optional<unsigned> uid = realUid(base + "/status");
+  if (!uid || *uid != owner.uid) return false;
+  std::string bus = busAddressOf(base + "/environ");
+  return owner.busAddress.empty() || bus.empty() || bus == owner.busAddress;
+}
+
 /// Chromium's helpers (renderers, GPU, zygote) carry --type= in their command line.
 bool isHelper(const std::string& cmdlinePath) {
   std::ifstream file(cmdlinePath, std::ios::binary);
@@ -30,7 +76,12 @@ bool isHelper(const std::string& cmdlinePath) {
 
 }  // namespace
 
-std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot) {
+SessionOwner SessionOwner::current() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return {static_cast<unsigned>(::getuid()), bus ? bus : ""};
+}
+
+std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot, const std::optional<SessionOwner>& owner) {
   std::vector<BrowserProcess> browsers;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot.c_str()), ::closedir);
   if (!dir) return browsers;
@@ -41,7 +92,7 @@ std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot) {
     std::string comm = firstLine(base + "/comm");
     bool known = false;
     for (std::string_view browser : kBrowserNames) known = known || comm == browser;
-    if (!known || isHelper(base + "/cmdline")) continue;
+    if (!known || isHelper(base + "/cmdline") || (owner && !belongsTo(base, *owner))) continue;
     browsers.push_back({static_cast<Pid>(std::stol(std::string(name))), comm});
   }
   return browsers;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,18 @@ struct BrowserProcess {
   std::string name;  // the kernel's short name, e.g. "chromium"
 };
 
-/// The browsers' main processes under `procRoot` (normally /proc).
-std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot = "/proc");
+/// Whose processes count: this user's, on this session bus.
+struct SessionOwner {
+  unsigned uid = 0;
+  std::string busAddress;  // DBUS_SESSION_BUS_ADDRESS; empty when unknown
+  static SessionOwner current();
+};
+
+/// The browsers' main processes under `procRoot` (normally /proc); with
+/// `owner`, only that user's, and only those whose session bus is the
+/// owner's where both are known (another session's browser can never join
+/// this accessibility desktop).
+std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot = "/proc",
+                                            const std::optional<SessionOwner>& owner = std::nullopt);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -1,5 +1,6 @@
 #include "platform/linux/wayland/wayland_toplevels.h"
 
+#include "platform/linux/window_titles.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -11,14 +12,6 @@ constexpr std::chrono::milliseconds answerTimeout{250};
 // Titles are short; a toplevel list longer than this is not kept further.
 constexpr std::size_t maxTitle = 4096;
 constexpr std::size_t maxToplevels = 512;
-
-bool titleMatches(const std::string& listed, const std::string& title) {
-  if (title.empty()) return false;
-  if (listed == title) return true;
-  // Browsers add their own name: "Meet - abc - Chromium".
-  return listed.size() > title.size() + 3 && listed.compare(0, title.size(), title) == 0 &&
-         listed.compare(title.size(), 3, " - ") == 0 && listed.find(" - ", title.size() + 3) == std::string::npos;
-}
 
 }  // namespace
 
@@ -112,7 +105,8 @@ bool WaylandToplevels::activate(const std::vector<std::string>& titles) {
   connection_.roundtrip(answerTimeout);
   for (const std::string& title : titles) {
     for (const Toplevel& t : toplevels_) {
-      if (!titleMatches(t.title, title)) continue;
+      // Browsers add their own name: "Meet - abc - Chromium".
+      if (title.empty() || !titleMatches(t.title, title)) continue;
       zwlr_foreign_toplevel_handle_v1_activate(t.handle, seat_);
       connection_.flush();
       return connection_.alive();

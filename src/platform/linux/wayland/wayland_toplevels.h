@@ -25,7 +25,7 @@ class WaylandToplevels {
   ~WaylandToplevels();
 
   /// Brings to the front the window titled as one of `titles` (exactly, or
-  /// followed by " - " and the application's name); false when none is listed.
+  /// followed by a dash and the application's name); false when none is listed.
   bool activate(const std::vector<std::string>& titles);
   /// The application id of the window the compositor marks activated.
   std::optional<std::string> activeAppId() const;

@@ -42,5 +42,37 @@ TEST(RunningBrowsers, MainProcessesOfKnownBrowsersOnly) {
   fs::remove_all(root);
 }
 
+TEST(RunningBrowsers, OnlyThisUsersOnThisSessionBus) {
+  fs::path root = fs::temp_directory_path() / ("quorvel-proc-owner-" + std::to_string(::getpid()));
+  const std::string ours = "unix:path=/run/user/1000/bus";
+  struct Process {
+    const char* pid;
+    const char* uid;  // null: no status file (ended)
+    std::string environ;
+  } processes[] = {
+      {"200", "1000", "HOME=/home/a\0DBUS_SESSION_BUS_ADDRESS=" + ours + "\0"s},
+      {"201", "1001", "DBUS_SESSION_BUS_ADDRESS=" + ours + "\0"s},                        // another user
+      {"202", "1000", "DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/other-session\0"s},        // another session
+      {"203", "1000", ""},                                                                // environment unreadable
+      {"204", nullptr, ""},
+  };
+  for (const auto& p : processes) {
+    fs::create_directories(root / p.pid);
+    std::ofstream(root / p.pid / "comm") << "chromium\n";
+    std::ofstream(root / p.pid / "cmdline", std::ios::binary) << "/usr/lib/chromium/chromium";
+    if (p.uid) std::ofstream(root / p.pid / "status") << "Name:\tchromium\nUid:\t" << p.uid << "\t" << p.uid << "\t0\t0\n";
+    std::ofstream(root / p.pid / "environ", std::ios::binary) << p.environ;
+  }
+  std::vector<Pid> found;
+  for (const auto& b : runningBrowsers(root.string(), SessionOwner{1000, ours})) found.push_back(b.pid);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<Pid>{200, 203}));
+  found.clear();
+  for (const auto& b : runningBrowsers(root.string(), SessionOwner{1000, ""})) found.push_back(b.pid);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<Pid>{200, 202, 203})) << "no bus of our own: the user decides";
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace quorvel::platform::linuxdesktop
