@@ -1,6 +1,9 @@
 #include "meeting/meet_captions.h"
 
+#include <cctype>
+
 #include "meeting/collect_texts.h"
+#include "meeting/merged_caption.h"
 #include "common/tunables.h"
 #include "text/unicode_text.h"
 
@@ -128,6 +131,18 @@ void MeetCaptionReader::emitTurns(const Element& block, std::unordered_set<std::
   };
   std::vector<std::string> texts;
   collectTexts(access_, block, 0, MAX_DEPTH, texts);
+  if (texts.size() == 1) {
+    // The speaker and the words merged into one text, glued where the spans
+    // met (Gecko keeps no element for an inline span): "Alice MartinGood".
+    std::unordered_set<std::string> names = knownSpeakerNames;
+    names.insert(splitLabels.begin(), splitLabels.end());
+    std::vector<std::string> split = splitMergedCaption(texts.front(), names);
+    if (split.size() >= 2 && !std::isspace(static_cast<unsigned char>(split[1].front()))) {
+      texts = std::move(split);
+    } else if (split.empty() && text::graphemeCount(texts.front()) > tunables::MAX_NAME_LENGTH) {
+      output_.emitInfoOnce("caption block not split", "no known speaker name begins its one text");
+    }
+  }
   if (texts.size() < 2) return;
   rememberSpeakerName(texts.front());
   std::string speaker = texts.front();

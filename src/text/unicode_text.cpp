@@ -112,6 +112,22 @@ std::optional<std::size_t> findIgnoringCase(std::string_view haystack, std::stri
   return it->offset;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> findAllIgnoringCase(std::string_view haystack,
+                                                                     std::string_view needle) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  if (needle.empty()) return found;
+  std::vector<CodePoint> hay = foldedCodePoints(haystack);
+  std::vector<CodePoint> pin = foldedCodePoints(needle);
+  auto same = [](const CodePoint& a, const CodePoint& b) { return a.value == b.value; };
+  for (auto it = hay.begin(); (it = std::search(it, hay.end(), pin.begin(), pin.end(), same)) != hay.end();) {
+    auto end = it + static_cast<std::ptrdiff_t>(pin.size());
+    std::size_t endOffset = end == hay.end() ? haystack.size() : end->offset;
+    found.emplace_back(it->offset, endOffset - it->offset);
+    it = end;
+  }
+  return found;
+}
+
 bool sameText(std::string_view a, std::string_view b) {
   // Two ASCII texts are equivalent only when byte-equal; anything else may
   // differ in composition (even an ASCII text: U+212A KELVIN SIGN is "K").

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 /// Unicode text operations on UTF-8 strings, on ICU.
 namespace quorvel::text {
@@ -23,6 +25,11 @@ std::size_t graphemeCount(std::string_view text);
 /// Byte offset in `haystack` of the first occurrence of `needle`, comparing
 /// code points under simple case folding. An empty needle occurs nowhere.
 std::optional<std::size_t> findIgnoringCase(std::string_view haystack, std::string_view needle);
+
+/// Every occurrence of `needle` in `haystack` under the same rule, left to
+/// right and not overlapping: byte offset and byte length in `haystack`.
+std::vector<std::pair<std::size_t, std::size_t>> findAllIgnoringCase(std::string_view haystack,
+                                                                     std::string_view needle);
 
 /// Whole-text equality: canonically equivalent texts are equal ("e" + U+0301
 /// equals "é"); otherwise literal and case-sensitive. Every equality test on

@@ -68,6 +68,37 @@ TEST(MeetCaptionTurns, ASingleTextTeachesNothing) {
   EXPECT_EQ(r.read(), (Lines{"CAPTION\tBob\thello Alice hi"}));
 }
 
+TEST(MeetCaptionTurns, OneTextOfNamesAndWordsGluedTogetherIsSplitAtTheTilesNames) {
+  // Firefox: the inline name and text spans of a block reach the tree as one text.
+  json tiles = json::parse(R"json([
+    {"AXDOMClassList": ["oZRSLe"], "children": ["Alice Martin"]},
+    {"AXDOMClassList": ["oZRSLe"], "children": ["Bob Chen"]}])json");
+  struct Case {
+    std::vector<std::string> texts;
+    Lines expected;
+  } cases[] = {
+      {{"Alice MartinGood morning everyoneBob ChenHi Alice, let us start"},
+       {"CAPTION\tAlice Martin\tGood morning everyone", "CAPTION\tBob Chen\tHi Alice, let us start"}},
+      {{"Alice MartinGood"}, {"CAPTION\tAlice Martin\tGood"}},
+      {{"Alice Martin"}, {}},                              // the name alone: nothing yet
+      {{"Alice Martin says hello"}, {}},                   // not glued: one text as the spec reads it
+      {{"Carol DiazHello"}, {}},                           // short and no known name: nothing
+  };
+  for (const auto& c : cases) {
+    json children = tiles;
+    children.push_back(block(c.texts));
+    Reader r(windowWith(children));
+    EXPECT_EQ(r.read(), c.expected) << c.texts.front();
+  }
+}
+
+TEST(MeetCaptionTurns, ALongTextNoKnownNameBeginsIsSaidOnce) {
+  Reader r(windowWith(json::array({block({"Carol DiazGood morning everyone, this is a long caption line of the meeting"})})));
+  Lines info = {"INFO\tcaption block not split\tno known speaker name begins its one text"};
+  EXPECT_EQ(r.read(), info);
+  EXPECT_EQ(r.read(), Lines{}) << "once";
+}
+
 TEST(MeetCaptionTurns, NamesLearnedFromEarlierBlocksSplitLaterOnes) {
   Reader r(windowWith(json::array({block({"Carol", "first"}), block({"Dan", "yes", "carol", "no"})})));
   EXPECT_EQ(r.read(), (Lines{"CAPTION\tCarol\tfirst", "CAPTION\tDan\tyes", "CAPTION\tcarol\tno"}));
