@@ -85,8 +85,10 @@ def place_browser_windows():
     """Under sway: the browser's windows float away from the corner, so that
     a position made up as 0,0 shows."""
     if on_wayland():
-        subprocess.run(["swaymsg", 'for_window [app_id="chromium"] floating enable; '
-                        'for_window [app_id="chromium"] move position 140 90'], capture_output=True, check=True)
+        for app_id in ("chromium", "firefox-esr", "firefox"):
+            subprocess.run(["swaymsg", 'for_window [app_id="%s"] floating enable; '
+                            'for_window [app_id="%s"] move position 140 90' % (app_id, app_id)],
+                           capture_output=True, check=True)
 
 
 def compositor_frame(title):
@@ -96,7 +98,8 @@ def compositor_frame(title):
     stack = [tree]
     while stack:
         node = stack.pop()
-        if node.get("pid") and node.get("name", "").startswith(title + " - "):
+        name = node.get("name") or ""
+        if node.get("pid") and (name.startswith(title + " - ") or name.startswith(title + " \u2014 ")):
             r = node["rect"]
             return "%d,%d,%d,%d" % (r["x"], r["y"], r["width"], r["height"])
         stack += node.get("nodes", []) + node.get("floating_nodes", [])
@@ -119,24 +122,58 @@ def check_frames(q, title):
         check(not any(l.startswith("RECT\t0,0,") for l in rects), "no made-up position: %r" % sorted(set(rects)), q)
 
 
+# The browser the scenarios run against: "chromium" or "firefox" (--browser).
+BROWSER = "chromium"
+
+FIREFOX_PREFERENCES = """
+user_pref("dom.disable_open_during_load", false);
+user_pref("dom.allow_scripts_to_close_windows", true);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("app.update.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("browser.tabs.warnOnClose", false);
+"""
+
+
+def browser_name():
+    """The browser's name on the accessibility desktop."""
+    return "Firefox" if BROWSER == "firefox" else "Chromium"
+
+
 class Browser:
     def __init__(self, url, accessible=True):
-        self.profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
-        env = dict(os.environ, ACCESSIBILITY_ENABLED="1")
-        if not accessible:
-            env.pop("ACCESSIBILITY_ENABLED")
-        self.process = subprocess.Popen(
-            [chromium_binary(), "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-             "--disable-popup-blocking", "--user-data-dir=" + self.profile,
-             "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + [url],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.profile = tempfile.mkdtemp(prefix="quorvel-%s-" % BROWSER)
+        if BROWSER == "firefox":
+            # Firefox joins the accessibility bus when asked in its environment.
+            env = dict(os.environ, GNOME_ACCESSIBILITY="1")
+            if not accessible:
+                env.pop("GNOME_ACCESSIBILITY")
+            if on_wayland():
+                env["MOZ_ENABLE_WAYLAND"] = "1"
+            with open(os.path.join(self.profile, "user.js"), "w") as f:
+                f.write(FIREFOX_PREFERENCES)
+            command = ["firefox-esr", "--no-remote", "--profile", self.profile, "--width", "1200", "--height", "900",
+                       url]
+        else:
+            env = dict(os.environ, ACCESSIBILITY_ENABLED="1")
+            if not accessible:
+                env.pop("ACCESSIBILITY_ENABLED")
+            command = [chromium_binary(), "--no-sandbox", "--disable-gpu", "--no-first-run",
+                       "--no-default-browser-check", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                       "--disable-popup-blocking", "--user-data-dir=" + self.profile,
+                       "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + [url]
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def settle(self):
         """Gives the browser the time it takes to register on the accessibility
-        bus and open the page (2 to 3 s on this kind of machine)."""
-        time.sleep(3)
+        bus and open the page (2 to 3 s for Chromium on this kind of machine,
+        Firefox a few seconds more)."""
+        time.sleep(8 if BROWSER == "firefox" else 3)
 
     def close(self):
         self.process.terminate()
@@ -311,7 +348,7 @@ def scenario_title_change(args, server):
     browser = Browser(server.url("teams.html?retitle=Budget%20review%20%7C%20Microsoft%20Teams"))
     try:
         browser.settle()
-        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
+        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": browser_name()})
         check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
               "the Teams call window is found", q)
         time.sleep(1.5)  # the mirror holds the window's title by now
@@ -338,7 +375,7 @@ def scenario_teams(args, server):
     browser = Browser(server.url("launcher.html?open=" + "teams.html%3Fclose%3D4500"))
     try:
         browser.settle()
-        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
+        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": browser_name()})
         check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
               "the Teams call window is found", q)
         check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
@@ -550,7 +587,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--only", default="")
+    parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox"])
     args = parser.parse_args()
+    global BROWSER
+    BROWSER = args.browser
     args.quorvel = os.path.abspath(args.quorvel)
     if not chromium_binary():
         print("SKIP: no chromium")
@@ -567,6 +607,10 @@ def main():
     if on_wayland():
         scenarios.append(("no-compositor-frames", lambda: scenario_no_compositor_frames(args, server)))
         scenarios.append(("frozen-compositor", lambda: scenario_frozen_compositor(args, server)))
+    if BROWSER == "firefox":
+        # Meet in Firefox: the Meet tables and the endings. The Teams page and
+        # the browser-independent cases run with Chromium.
+        scenarios = [(name, run) for name, run in scenarios if name not in ("teams", "off-the-bus", "untrusted")]
     place_browser_windows()
     failed = 0
     for name, run in scenarios:
