@@ -38,7 +38,9 @@ def main():
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--recorder", required=True)
     parser.add_argument("--keep", help="where to keep the recording")
+    parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox"])
     options = parser.parse_args()
+    e.BROWSER = options.browser
 
     server = e.FixtureServer()
     browser = e.Browser(server.url("launcher.html?open=" + "meet.html%3Fclose%3D10000"))
@@ -61,7 +63,11 @@ def main():
         browser.close()
         server.close()
 
-    replay = e.Quorvel(options.quorvel, ARGS, {"QUORVEL_PLATFORM": "sim", "QUORVEL_SIM": recording})
+    replay_env = {"QUORVEL_PLATFORM": "sim", "QUORVEL_SIM": recording}
+    if options.browser == "firefox":
+        # Firefox is a web host by default on Linux only; the in-memory desktop keeps the general list.
+        replay_env["TARVO_HOST_APP_HINTS"] = "Firefox"
+    replay = e.Quorvel(options.quorvel, ARGS, replay_env)
     e.check(replay.wait_for("GONE", 60) is not None, "replay: GONE when the recorded window closes", replay)
     replay.wait(5)
 
