@@ -572,6 +572,26 @@ def scenario_browser_started_without_accessibility(args, server):
         browser.close()
 
 
+def scenario_firefox_switched_on(args, server):
+    """Firefox started while accessibility was off joins the desktop when the
+    observer switches accessibility on; the switch is put back at the end."""
+    set_enabled(False)
+    browser = Browser(server.url("meet.html?go=now"), accessible=False)
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
+        check(q.wait_for(lambda l: l.startswith("CAPTION\tAlice Martin\t"), 60) is not None,
+              "the page is read once Firefox joined", q)
+        check(is_enabled(), "accessibility switched on for Firefox", q)
+        q.stop()
+        check(q.wait(5) == 0, "status 0", q)
+        check(not is_enabled(), "accessibility switched back off at the end", q)
+        check("not on the accessibility desktop" not in q.stderr() and "has not joined" not in q.stderr(),
+              "no hint: Firefox joined: %r" % q.stderr())
+    finally:
+        browser.close()
+
+
 def scenario_untrusted(args):
     """Without an accessibility bus the observer is not trusted."""
     env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent"}
@@ -611,6 +631,7 @@ def main():
         # Meet in Firefox: the Meet tables and the endings. The Teams page and
         # the browser-independent cases run with Chromium.
         scenarios = [(name, run) for name, run in scenarios if name not in ("teams", "off-the-bus", "untrusted")]
+        scenarios.append(("switched-on", lambda: scenario_firefox_switched_on(args, server)))
     place_browser_windows()
     failed = 0
     for name, run in scenarios:

@@ -472,12 +472,32 @@ void AtspiAccessibility::checkBrowsersOffTheBus() {
     bool listed = false;
     for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;
     if (listed || !browsersTold_.insert(browser.pid).second) continue;
+    if (browser.joinsWhenSwitchedOn) {
+      hint_(browser.name + " (process " + std::to_string(browser.pid) +
+            ") has not joined the accessibility desktop although accessibility was switched on for it. Quit it "
+            "and start it again with GNOME_ACCESSIBILITY=1 in its environment");
+      continue;
+    }
     hint_(browser.name + " (process " + std::to_string(browser.pid) +
           ") is not on the accessibility desktop: it was started while accessibility was off. Quit it and start "
           "it again after `gsettings set org.gnome.desktop.interface toolkit-accessibility true` (or with "
           "ACCESSIBILITY_ENABLED=1 in its environment)");
   }
   browsersTold_.insert(0);  // looked once
+}
+
+const std::vector<BrowserProcess>& AtspiAccessibility::browsersThatJoinLater() {
+  double now = g_get_monotonic_time() / 1e6;
+  if (joinLaterCheckedAt_ >= 0 && now - joinLaterCheckedAt_ < 1.0) return joinLater_;
+  joinLaterCheckedAt_ = now;
+  joinLater_.clear();
+  for (BrowserProcess& browser : runningBrowsers("/proc", SessionOwner::current())) {
+    if (!browser.joinsWhenSwitchedOn) continue;
+    bool listed = false;
+    for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;
+    if (!listed) joinLater_.push_back(std::move(browser));
+  }
+  return joinLater_;
 }
 
 void AtspiAccessibility::noteDocument(const std::string& busName, bool found) {

@@ -12,6 +12,7 @@
 #include "platform/accessibility.h"
 #include "platform/linux/atspi/a11y_status.h"
 #include "platform/linux/atspi/atspi_applications.h"
+#include "platform/linux/atspi/browser_processes.h"
 #include "platform/linux/atspi/accessibility_switch.h"
 #include "platform/linux/glib_owned.h"
 #include "platform/linux/session_kind.h"
@@ -57,6 +58,9 @@ class AtspiAccessibility : public Accessibility {
   /// Tells people once about a browser that has run for a while without being
   /// on the accessibility desktop (it was started with accessibility off).
   void checkBrowsersOffTheBus();
+  /// Browsers of this session that are not on the desktop but join it once
+  /// accessibility is switched on (Firefox), looked for at most once a second.
+  const std::vector<BrowserProcess>& browsersThatJoinLater();
   /// The accessible application with this process id, or null.
   GObjectOwned<AtspiAccessible> findApplication(Pid pid);
   /// Where the session-wide focus lives: the process of the active window.
@@ -111,6 +115,8 @@ class AtspiAccessibility : public Accessibility {
   };
   std::map<std::string, DocumentWatch> documents_;  // by bus name
   double browsersFirstChecked_ = 0;
+  std::vector<BrowserProcess> joinLater_;
+  double joinLaterCheckedAt_ = -1;
   std::set<Pid> browsersTold_;
   gint timeoutMs_ = 1000;  // the messaging timeout, as last set
   std::set<std::string> unresponsive_;  // bus names that timed out in this pass

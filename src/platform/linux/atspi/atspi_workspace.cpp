@@ -14,6 +14,15 @@ std::vector<RunningApplication> AtspiWorkspace::runningApplications() {
     running.localizedName = entry.name;
     applications.push_back(std::move(running));
   }
+  // Firefox started while accessibility was off is not on the desktop yet,
+  // but joins once the switch is on: listed here, the window search switches
+  // it on (and back at the end) like every other web host.
+  for (const BrowserProcess& browser : accessibility_.browsersThatJoinLater()) {
+    RunningApplication running;
+    running.processIdentifier = browser.pid;
+    running.localizedName = "Firefox";
+    applications.push_back(std::move(running));
+  }
   return applications;
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kBrowserNames = {"chromium", "chrome", "msedge", "brave",
                                                            "vivaldi-bin", "opera", "teams-for-linux"};
+constexpr std::array<std::string_view, 3> kGeckoNames = {"firefox", "firefox-esr", "firefox-bin"};
 
 std::string firstLine(const std::string& path) {
   std::ifstream file(path);
@@ -67,11 +68,15 @@ bool belongsTo(const std::string& base, const SessionOwner& owner) {
   return owner.busAddress.empty() || bus.empty() || bus == owner.busAddress;
 }
 
-/// Chromium's helpers (renderers, GPU, zygote) carry --type= in their command line.
+/// Chromium's helpers (renderers, GPU, zygote) carry --type= in their
+/// command line, Firefox's -contentproc.
 bool isHelper(const std::string& cmdlinePath) {
+  constexpr std::size_t maxCommandLine = 1 << 16;
   std::ifstream file(cmdlinePath, std::ios::binary);
-  std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return cmdline.find("--type=") != std::string::npos;
+  std::string cmdline(maxCommandLine, '\0');
+  file.read(cmdline.data(), static_cast<std::streamsize>(cmdline.size()));
+  cmdline.resize(static_cast<std::size_t>(file.gcount()));
+  return cmdline.find("--type=") != std::string::npos || cmdline.find("-contentproc") != std::string::npos;
 }
 
 }  // namespace
@@ -90,10 +95,11 @@ std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot, const s
     if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
     std::string base = procRoot + "/" + std::string(name);
     std::string comm = firstLine(base + "/comm");
-    bool known = false;
+    bool known = false, gecko = false;
     for (std::string_view browser : kBrowserNames) known = known || comm == browser;
-    if (!known || isHelper(base + "/cmdline") || (owner && !belongsTo(base, *owner))) continue;
-    browsers.push_back({static_cast<Pid>(std::stol(std::string(name))), comm});
+    for (std::string_view browser : kGeckoNames) gecko = gecko || comm == browser;
+    if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(base, *owner))) continue;
+    browsers.push_back({static_cast<Pid>(std::stol(std::string(name))), comm, gecko});
   }
   return browsers;
 }

@@ -8,11 +8,14 @@
 
 namespace quorvel::platform::linuxdesktop {
 
-/// A running browser of the Chromium family (the ones whose web content the
-/// accessibility interface can show): its main process, not a helper.
+/// A running browser whose web content the accessibility interface can
+/// show: its main process, not a helper.
 struct BrowserProcess {
   Pid pid;
   std::string name;  // the kernel's short name, e.g. "chromium"
+  /// Firefox watches the accessibility bus's switch while it runs and joins
+  /// when it is turned on; the Chromium family reads it only at start.
+  bool joinsWhenSwitchedOn = false;
 };
 
 /// Whose processes count: this user's, on this session bus.

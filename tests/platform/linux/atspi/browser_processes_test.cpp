@@ -26,6 +26,8 @@ TEST(RunningBrowsers, MainProcessesOfKnownBrowsersOnly) {
       {"102", "bash", "bash"},
       {"103", "chrome", "/opt/google/chrome/chrome"},
       {"self", "chromium", "/usr/lib/chromium/chromium"},
+      {"105", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr\0"s},
+      {"106", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr\0-contentproc\0-isForBrowser\0"s},
   };
   for (const auto& p : processes) {
     fs::create_directories(root / p.pid);
@@ -35,9 +37,14 @@ TEST(RunningBrowsers, MainProcessesOfKnownBrowsersOnly) {
   fs::create_directories(root / "104");  // a process that ended while being read
 
   std::vector<std::pair<Pid, std::string>> found;
-  for (const auto& b : runningBrowsers(root.string())) found.emplace_back(b.pid, b.name);
+  std::vector<Pid> joinLater;
+  for (const auto& b : runningBrowsers(root.string())) {
+    found.emplace_back(b.pid, b.name);
+    if (b.joinsWhenSwitchedOn) joinLater.push_back(b.pid);
+  }
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::pair<Pid, std::string>>{{100, "chromium"}, {103, "chrome"}}));
+  EXPECT_EQ(found, (std::vector<std::pair<Pid, std::string>>{{100, "chromium"}, {103, "chrome"}, {105, "firefox-esr"}}));
+  EXPECT_EQ(joinLater, std::vector<Pid>{105}) << "Firefox joins when the switch is turned on";
   EXPECT_TRUE(runningBrowsers((root / "missing").string()).empty());
   fs::remove_all(root);
 }
