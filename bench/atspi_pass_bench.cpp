@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   p.accessibility.setMessagingTimeout(tunables::AX_MESSAGE_TIMEOUT);
 
   Vocabulary vocabulary = loadVocabulary(env);
+  addPlatformWebHosts(vocabulary, env, p.name);
   NullStreams streams;
   LineOutput output(streams);
   ObserverSettings settings;

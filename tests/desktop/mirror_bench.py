@@ -122,7 +122,7 @@ def pass_cost(bench, args, mirror, passes):
     out = subprocess.run([bench, args[0], args[1], str(passes)],
                          stdout=subprocess.PIPE, text=True, timeout=600,
                          env=dict(os.environ, QUORVEL_PLATFORM="native", QUORVEL_ATSPI_MIRROR=mirror,
-                                  TARVO_TEAMS_APP_HINTS="Chromium")).stdout
+                                  TARVO_TEAMS_APP_HINTS=chromium_e2e.browser_name())).stdout
     if os.environ.get("QUORVEL_BENCH_BREAKDOWN"):
         print(out, flush=True)
     calls = wall = None
@@ -139,6 +139,8 @@ def observe(options, server, browser, invocation, mirror, seconds):
     the lines it wrote, with their arrival times."""
     args, env = invocation
     env = dict(env, QUORVEL_ATSPI_MIRROR=mirror)
+    if "TARVO_TEAMS_APP_HINTS" in env:
+        env["TARVO_TEAMS_APP_HINTS"] = chromium_e2e.browser_name()
     started = time.time()
     q = chromium_e2e.Quorvel(options.quorvel, args, env)
     stamped = []
@@ -337,7 +339,9 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--interval", type=int, default=2000, help="ms between caption changes")
     parser.add_argument("--mirror-only", action="store_true", help="leave out the run without the mirror")
+    parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox"])
     options = parser.parse_args()
+    chromium_e2e.BROWSER = options.browser
     failed = False
     for name in options.pages.split(","):
         for run in range(1, options.runs + 1):
