@@ -103,10 +103,14 @@ std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole rol
 std::optional<std::string> documentUri(AtspiAccessible* document) {
   auto iface = adoptObject(atspi_accessible_get_document_iface(document));
   if (!iface) return std::nullopt;
+  unsigned timeoutsBefore = requestTimeouts;
   ErrorSink sink;
   gchar* uri = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("URI"), sink.out());
   std::optional<std::string> address = takeString(uri, sink);
   if (address && !address->empty()) return address;
+  // A browser that did not answer in time is not asked a second question:
+  // an ending waits on at most the request in flight.
+  if (requestTimeouts != timeoutsBefore) return address;
   // Gecko names the address DocURL.
   ErrorSink urlSink;
   gchar* url = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("DocURL"), urlSink.out());
