@@ -81,7 +81,7 @@ TEST(MeetCaptionTurns, OneTextOfNamesAndWordsGluedTogetherIsSplitAtTheTilesNames
        {"CAPTION\tAlice Martin\tGood morning everyone", "CAPTION\tBob Chen\tHi Alice, let us start"}},
       {{"Alice MartinGood"}, {"CAPTION\tAlice Martin\tGood"}},
       {{"Alice Martin"}, {}},                              // the name alone: nothing yet
-      {{"Alice Martin says hello"}, {}},                   // not glued: one text as the spec reads it
+      {{"Alice Martin says hello"}, {}},                   // not glued: one text, read as a block of one text is
       {{"Carol DiazHello"}, {}},                           // short and no known name: nothing
   };
   for (const auto& c : cases) {
