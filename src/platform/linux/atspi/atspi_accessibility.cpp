@@ -342,8 +342,7 @@ void AtspiAccessibility::passStarted() {
   // skips that application and waits briefly on the others.
   onRequestTimeout = shortenRequestTimeouts;
   unresponsive_.clear();
-  // An end asked for meanwhile keeps its way out.
-  setRequestTimeout(abandoned_ ? 1 : timeoutMs_);
+  setRequestTimeout(timeoutMs_);
   // A new document reported after the moment that follows a change.
   if (mirror_ && !newDocuments_.empty()) linkNewDocuments();
 }
@@ -425,7 +424,7 @@ void AtspiAccessibility::abandonReads() {
   // From another thread, while the main thread may wait on a frozen
   // application: libatspi keeps its timeouts in plain ints read when a request
   // starts, so the requests after the one in flight fail at once.
-  setRequestTimeout(1);
+  abandonRequests();
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {

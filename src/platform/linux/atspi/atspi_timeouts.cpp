@@ -14,15 +14,22 @@ namespace quorvel::platform::linuxdesktop {
 
 namespace {
 std::atomic<gint> current{1000};
+std::atomic<bool> abandoned{false};
 }
 
 void setRequestTimeout(gint milliseconds) {
+  if (abandoned) milliseconds = 1;
   current = milliseconds;
   atspi_set_timeout(milliseconds, -1);
   if (dbind_set_timeout) dbind_set_timeout(milliseconds);
 }
 
 gint currentRequestTimeout() { return current; }
+
+void abandonRequests() {
+  abandoned = true;
+  setRequestTimeout(1);
+}
 
 void shortenRequestTimeouts() { setRequestTimeout(kShortRequestTimeoutMs); }
 

@@ -1,0 +1,25 @@
+#include "platform/linux/atspi/atspi_timeouts.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::platform::linuxdesktop {
+namespace {
+
+// An ending comes from another thread while the main thread goes on: a pass
+// starting or a timed-out request shortening the waits must not undo it.
+TEST(RequestTimeouts, AnEndingKeepsEveryLaterWaitAtAMillisecond) {
+  setRequestTimeout(1000);
+  EXPECT_EQ(currentRequestTimeout(), 1000);
+  shortenRequestTimeouts();
+  EXPECT_EQ(currentRequestTimeout(), kShortRequestTimeoutMs);
+
+  abandonRequests();
+  EXPECT_EQ(currentRequestTimeout(), 1);
+  setRequestTimeout(1000);  // a pass that started as the end was asked for
+  EXPECT_EQ(currentRequestTimeout(), 1);
+  shortenRequestTimeouts();  // a request that timed out meanwhile
+  EXPECT_EQ(currentRequestTimeout(), 1);
+}
+
+}  // namespace
+}  // namespace quorvel::platform::linuxdesktop
