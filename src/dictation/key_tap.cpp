@@ -11,10 +11,20 @@ using platform::TapEvent;
 namespace Type = platform::TapEventType;
 
 bool KeyTap::installTap() {
-  if (!platform_.accessibility.isProcessTrusted()) return false;
+  // The platform says a cause once, in its own words; this only tells the host.
+  unavailable_.reset();
+  if (!platform_.accessibility.isProcessTrusted()) {
+    unavailable_ = platform_.keyboard.tapUnavailable();
+    if (!unavailable_) unavailable_ = platform_.accessibility.unavailable();
+    return false;
+  }
   auto keyboardTap = platform_.keyboard.createKeyboardTap([this](const TapEvent& e) { return handleTap(e); });
   if (!keyboardTap) {
-    channel_.log("CGEventTapCreate failed");
+    unavailable_ = platform_.keyboard.tapUnavailable();
+    if (!unavailable_ && !refusalLogged_) {
+      refusalLogged_ = true;
+      channel_.log("the keyboard watch was refused; trying again every second");
+    }
     return false;
   }
   keyboardTap->enable();
@@ -23,7 +33,7 @@ bool KeyTap::installTap() {
   announceRemovableKeys();
   auto pointerTap = platform_.keyboard.createPointerTap([this](const TapEvent& e) { handlePointer(e); });
   if (!pointerTap) {
-    channel_.log("pointer CGEventTapCreate failed");
+    channel_.log("no pointer watch: clicks and scrolling while keys are held are not reported");
   } else {
     pointerTap->enable();
     pointerTapPort = std::move(pointerTap);

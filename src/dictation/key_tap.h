@@ -23,6 +23,9 @@ class KeyTap {
   /// Installs the keyboard tap (and the pointer tap if granted) and sends
   /// "ready"; false when nothing was installed.
   bool installTap();
+  /// Why the last installTap failed when no permission is to blame (no
+  /// display server, no session); none when a permission is missing.
+  const std::optional<platform::Unavailable>& unavailable() const { return unavailable_; }
   /// What the keyboard tap does with one event: true to pass it on.
   bool handleTap(const platform::TapEvent& event);
   void handlePointer(const platform::TapEvent& event);
@@ -66,6 +69,8 @@ class KeyTap {
   std::unique_ptr<platform::EventTap> tapPort;
   std::unique_ptr<platform::EventTap> pointerTapPort;
   std::vector<std::int64_t> announced;
+  std::optional<platform::Unavailable> unavailable_;
+  bool refusalLogged_ = false;
 };
 
 }  // namespace quorvel::Scribe

@@ -1,6 +1,7 @@
 #include "dictation/scribe.h"
 
 #include <memory>
+#include <utility>
 
 #include "dictation/commands.h"
 #include "dictation/event_channel.h"
@@ -8,6 +9,26 @@
 #include "dictation/parent_watch.h"
 
 namespace quorvel::Scribe {
+namespace {
+
+/// What the host is told while the key watch cannot start: each kind once, a
+/// permission the user can grant apart from a cause none can mend.
+struct StartRefusal {
+  bool permissionTold = false;
+  bool unavailableTold = false;
+
+  void tell(EventChannel& channel, const std::optional<platform::Unavailable>& why) {
+    if (why) {
+      if (std::exchange(unavailableTold, true)) return;
+      channel.send("keys_unavailable", {{"reason", why->reason}, {"message", why->message}});
+      return;
+    }
+    if (std::exchange(permissionTold, true)) return;
+    channel.send("permission_missing", {{"permission", "accessibility"}});
+  }
+};
+
+}  // namespace
 
 int run(platform::Platform& p, const Environment& env) {
   p.accessibility.setMessagingTimeout(0.25f);
@@ -21,10 +42,15 @@ int run(platform::Platform& p, const Environment& env) {
   auto reader = std::make_shared<CommandReader>(p, *channel, *tap, std::move(rules));
 
   if (!tap->installTap()) {
-    channel->send("permission_missing", {{"permission", "accessibility"}});
+    auto refusal = std::make_shared<StartRefusal>();
+    refusal->tell(*channel, tap->unavailable());
     auto retry = std::make_shared<platform::RunLoop::TimerId>(0);
-    *retry = p.runLoop.addRepeatingTimer(1.0, [&p, tap, retry] {
-      if (tap->installTap()) p.runLoop.cancelTimer(*retry);
+    *retry = p.runLoop.addRepeatingTimer(1.0, [&p, tap, retry, refusal, channel] {
+      if (tap->installTap()) {
+        p.runLoop.cancelTimer(*retry);
+      } else {
+        refusal->tell(*channel, tap->unavailable());
+      }
     });
   }
 

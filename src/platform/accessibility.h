@@ -11,6 +11,7 @@
 #include "platform/attribute_value.h"
 #include "platform/element.h"
 #include "platform/pid.h"
+#include "platform/unavailable.h"
 
 namespace quorvel::platform {
 
@@ -36,6 +37,9 @@ class Accessibility {
 
   /// Whether this process may use the accessibility interface.
   virtual bool isProcessTrusted() = 0;
+  /// Why the interface cannot be reached at all, when the cause is not a
+  /// permission the user can grant (no desktop session); none otherwise.
+  virtual std::optional<Unavailable> unavailable() { return std::nullopt; }
   virtual Element systemWideElement() = 0;
   /// The application element of a process; never fails (reads on it may).
   virtual Element applicationElement(Pid pid) = 0;

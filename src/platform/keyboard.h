@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unavailable.h"
+
 namespace quorvel::platform {
 
 /// Event types as the session taps number them.
@@ -74,6 +76,9 @@ class Keyboard {
   virtual std::uint64_t hardwareFlags() = 0;
   /// A source for posting key events, or none.
   virtual std::unique_ptr<KeyEventSource> createEventSource() = 0;
+  /// Why no keyboard tap can be had here, when the cause is not a refused
+  /// permission (no display server, no portal); none otherwise.
+  virtual std::optional<Unavailable> tapUnavailable() { return std::nullopt; }
 };
 
 /// The current keyboard layout.

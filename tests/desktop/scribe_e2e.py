@@ -448,8 +448,11 @@ class Suite:
         try:
             events = Lines(process.stdout, json.loads)
             stderr = Lines(process.stderr)
-            events.wait(lambda e: e == {"event": "permission_missing", "permission": "accessibility"}, 10,
-                        "permission_missing")
+            # Refused input devices are a permission to grant; none at all (a
+            # machine without keyboards) leaves nothing to grant.
+            events.wait(lambda e: e == {"event": "permission_missing", "permission": "accessibility"} or
+                        e.get("event") == "keys_unavailable" and e.get("reason") == "no_portal", 10,
+                        "permission_missing or keys_unavailable")
             stderr.wait(lambda l: "Wayland" in l and "X11" in l, 5, "the Wayland explanation on stderr")
             # Still serving commands.
             process.stdin.write(b'{"cmd":"nonsense"}\n')

@@ -29,7 +29,8 @@ class Scribe(X11Scribe):
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.events = Lines(self.process.stdout, json.loads)
         self.stderr = Lines(self.process.stderr)
-        self.events.wait(lambda e: e.get("event") in ("ready", "permission_missing"), 20, "ready or permission_missing")
+        self.events.wait(lambda e: e.get("event") in ("ready", "permission_missing", "keys_unavailable"), 20,
+                         "ready, permission_missing or keys_unavailable")
 
 
 def paste(mime=None):
@@ -127,18 +128,26 @@ def scenario_clipboard(args):
 
 
 def scenario_keys_unreadable(args):
-    """No keyboard device this user may read (the machine has none):
-    permission_missing, and one stderr line that says what is missing and
-    how to grant it; commands are still answered."""
+    """No portal and no keyboard device this user may read: devices that are
+    there but refused are a permission (permission_missing, and how to
+    grant it); none at all is not (keys_unavailable "no_portal"). One stderr
+    line says which; commands are still answered."""
     scribe = Scribe(args.quorvel)
     try:
         first = scribe.events.all[0]
-        if first != {"event": "permission_missing", "permission": "accessibility"}:
-            raise Failure("first event %r" % first)
         line = scribe.stderr.wait(lambda l: "Wayland" in l, 5, "the explanation on stderr")
-        for needed in ("/dev/input", '"input" group', "log in again"):
-            if needed not in line:
-                raise Failure("%r not in %r" % (needed, line))
+        if first == {"event": "permission_missing", "permission": "accessibility"}:
+            needed = ("/dev/input", "refused", '"input" group', "log in again")
+        elif first.get("event") == "keys_unavailable" and first.get("reason") == "no_portal" and first.get("message"):
+            needed = ("/dev/input", "none found", "X11 session")
+        else:
+            raise Failure("first event %r" % first)
+        for text in needed:
+            if text not in line:
+                raise Failure("%r not in %r" % (text, line))
+        time.sleep(2.2)  # two retries of the key watch
+        if scribe.stderr.all.count(line) != 1:
+            raise Failure("said more than once: %r" % scribe.stderr.all)
         set_clipboard(scribe, "still answering")
     finally:
         scribe.close()

@@ -219,19 +219,39 @@ TEST(KeyTap, ARefusedTapIsNoReadyAndARefusedPointerTapIsOnlyLogged) {
   EXPECT_TRUE(tap.installTap());
   EXPECT_EQ(sim->streams.outLines(),
             Lines{std::string(R"({"event":"ready","platform":"sim","version":")") + version + "\"}"});
-  EXPECT_EQ(sim->streams.err(), "scribe: pointer CGEventTapCreate failed\n");
+  EXPECT_EQ(sim->streams.err(), "scribe: no pointer watch: clicks and scrolling while keys are held are not reported\n");
 
   auto refused = testing::simFrom(R"json({"keyboard": {"refuseTap": true}})json");
   EventChannel refusedChannel(refused->platform());
   KeyTap refusedTap(refused->platform(), refusedChannel);
   EXPECT_FALSE(refusedTap.installTap());
+  EXPECT_FALSE(refusedTap.installTap());
   EXPECT_TRUE(refused->streams.outLines().empty());
+  EXPECT_EQ(refusedTap.unavailable(), std::nullopt) << "a refusal no cause explains is a permission";
+  EXPECT_EQ(refused->streams.err(), "scribe: the keyboard watch was refused; trying again every second\n")
+      << "said once, not at every retry";
 
   auto untrusted = testing::simFrom(R"json({"trusted": false})json");
   EventChannel untrustedChannel(untrusted->platform());
   KeyTap untrustedTap(untrusted->platform(), untrustedChannel);
   EXPECT_FALSE(untrustedTap.installTap());
   EXPECT_TRUE(untrusted->streams.err().empty()) << "no diagnostic without trust";
+}
+
+TEST(KeyTap, NoDisplayServerIsACauseNotAPermission) {
+  // Trusted or not, a desktop without a display server names that cause;
+  // the platform has said it on stderr already.
+  for (const char* trusted : {"true", "false"}) {
+    auto sim = testing::simFrom(std::string(R"json({"trusted": )json") + trusted +
+                                R"json(, "keyboard": {"unavailable": {"reason": "no_display", "message": "no X display"}}})json");
+    EventChannel channel(sim->platform());
+    KeyTap tap(sim->platform(), channel);
+    EXPECT_FALSE(tap.installTap()) << trusted;
+    ASSERT_TRUE(tap.unavailable().has_value()) << trusted;
+    EXPECT_EQ(tap.unavailable()->reason, "no_display");
+    EXPECT_EQ(tap.unavailable()->message, "no X display");
+    EXPECT_TRUE(sim->streams.err().empty()) << trusted;
+  }
 }
 
 }  // namespace

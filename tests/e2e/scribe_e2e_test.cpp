@@ -183,6 +183,22 @@ TEST(ScribeProcess, EndOfInputEndsWithStatus0) {
   EXPECT_EQ(h.run.process->wait(3), 0);
 }
 
+TEST(ScribeProcess, NoDisplayServerIsToldOnceAsItsCauseAndCommandsAreServed) {
+  json description = json::parse(kDesktop);
+  description["trusted"] = false;
+  description["keyboard"]["unavailable"] = {{"reason", "no_display"}, {"message", "no X display: DISPLAY is not set"}};
+  Helper h(description.dump());
+  EXPECT_EQ(h.next(), (json{{"event", "keys_unavailable"},
+                            {"reason", "no_display"},
+                            {"message", "no X display: DISPLAY is not set"}}));
+  EXPECT_EQ(h.ask(R"({"cmd": "set_clipboard", "text": "x"})"), (json{{"event", "clipboard_set"}}));
+  // Retried every second, told once: neither it nor permission_missing again.
+  EXPECT_EQ(h.next(2.5), json());
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->readAllLines(3), Lines{});
+  EXPECT_EQ(h.run.process->wait(3), 0);
+}
+
 TEST(ScribeProcess, PermissionMissingOnceThenReadyWhenGranted) {
   json description = json::parse(kDesktop);
   description["trusted"] = false;

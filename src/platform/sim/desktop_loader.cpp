@@ -634,6 +634,12 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           keyboard.refuseKeyboardTap = boolean(value, at);
         } else if (option == "refusePointerTap") {
           keyboard.refusePointerTap = boolean(value, at);
+        } else if (option == "unavailable") {
+          if (!value.is_object() || !value.contains("reason") || !value.contains("message")) {
+            fail(at, "expected {\"reason\": ..., \"message\": ...}");
+          }
+          keyboard.unavailable = platform::Unavailable{text(value["reason"], at + ".reason"),
+                                                       text(value["message"], at + ".message")};
         } else if (option == "eventSourceFails") {
           keyboard.eventSourceFails = boolean(value, at);
         } else if (option == "failingPosts") {
@@ -646,8 +652,8 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           else if (modifier == "control") keyboard.controlPastes = true;
           else fail(at, "command or control");
         } else {
-          fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, eventSourceFails, failingPosts, flags, "
-                   "pasteModifier)");
+          fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, unavailable, eventSourceFails, "
+                   "failingPosts, flags, pasteModifier)");
         }
       }
     } else if (key == "clipboard") {

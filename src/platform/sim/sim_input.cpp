@@ -55,7 +55,7 @@ std::map<std::int64_t, std::u16string> SimKeyboard::usLayout() { return layoutOf
 std::map<std::int64_t, std::u16string> SimKeyboard::dvorakLayout() { return layoutOf(u"',.pyfgcrlaoeuidhtns;qjkxbmwvz"); }
 
 std::unique_ptr<platform::EventTap> SimKeyboard::createKeyboardTap(platform::KeyTapCallback callback) {
-  if (refuseKeyboardTap) return nullptr;
+  if (refuseKeyboardTap || unavailable) return nullptr;
   keyTap_ = std::move(callback);
   return std::make_unique<SimTap>(tapEnables, &removableKeys);
 }

@@ -31,6 +31,7 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   bool hardwareKeyDown(std::int64_t keycode) override { return keysDown.count(keycode) > 0; }
   std::uint64_t hardwareFlags() override { return flags; }
   std::unique_ptr<platform::KeyEventSource> createEventSource() override;
+  std::optional<platform::Unavailable> tapUnavailable() override { return unavailable; }
 
   // ---- KeyboardLayout
   bool hasUnicodeLayout() override { return hasLayout; }
@@ -46,6 +47,9 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
 
   bool refuseKeyboardTap = false;
   bool refusePointerTap = false;
+  /// A desktop where keys cannot be watched at all (no display server): no
+  /// tap, and this cause.
+  std::optional<platform::Unavailable> unavailable;
   bool eventSourceFails = false;
   /// Told of every event posted (the binary's journal).
   std::function<void(const PostedKey&)> onPost;

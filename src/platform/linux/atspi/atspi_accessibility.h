@@ -33,6 +33,7 @@ class AtspiAccessibility : public Accessibility {
   ~AtspiAccessibility() override;
 
   bool isProcessTrusted() override;
+  std::optional<Unavailable> unavailable() override;
   Element systemWideElement() override;
   Element applicationElement(Pid pid) override;
   void setMessagingTimeout(float seconds) override;
@@ -107,6 +108,9 @@ class AtspiAccessibility : public Accessibility {
   std::function<void(const std::string&)> hint_;
   std::function<std::optional<Pid>()> frontmostPid_;
   int initResult_ = -1;
+  bool registryAnswers();
+  bool registryAnswered_ = false;
+  double registryAskedAt_ = -1;
   bool untrustedTold_ = false;
   struct DocumentWatch {
     double since = 0;  // first window read without a document

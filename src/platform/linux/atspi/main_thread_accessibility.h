@@ -15,6 +15,9 @@ class MainThreadAccessibility : public Accessibility {
   bool isProcessTrusted() override {
     return runOnMain<bool>(loop_, [this] { return inner_.isProcessTrusted(); });
   }
+  std::optional<Unavailable> unavailable() override {
+    return runOnMain<std::optional<Unavailable>>(loop_, [this] { return inner_.unavailable(); });
+  }
   Element systemWideElement() override {
     return runOnMain<Element>(loop_, [this] { return inner_.systemWideElement(); });
   }

@@ -14,6 +14,9 @@ class NoKeyboard : public Keyboard, public KeyboardLayout {
   bool hardwareKeyDown(std::int64_t) override { return false; }
   std::uint64_t hardwareFlags() override { return 0; }
   std::unique_ptr<KeyEventSource> createEventSource() override { return nullptr; }
+  std::optional<Unavailable> tapUnavailable() override {
+    return Unavailable{"unsupported", "this build has no X11 backend: watching keys is not available"};
+  }
   bool hasUnicodeLayout() override { return false; }
   std::optional<std::u16string> translateWithCommand(std::int64_t) override { return std::nullopt; }
 };

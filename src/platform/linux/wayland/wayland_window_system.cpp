@@ -229,16 +229,27 @@ class DeviceKeyboard : public Keyboard {
     if (auto tap = devices_.createKeyboardTap(std::move(callback))) return tap;
     if (!told_) {
       told_ = true;
-      std::string refused = denied_ > 0 ? std::to_string(denied_) + " of them refused" : "none found";
-      say_("this is a Wayland session, where no application may watch every key: quorvel needs the desktop "
-           "portal's global shortcuts (not offered here) or read access to the keyboard devices (/dev/input/event*: " +
-           refused + "); add yourself to the \"input\" group (sudo usermod -aG input $USER) and log in again, "
-           "or use an X11 session");
+      std::string start = "this is a Wayland session, where no application may watch every key: quorvel needs the "
+                          "desktop portal's global shortcuts (not offered here) or read access to the keyboard "
+                          "devices (/dev/input/event*: ";
+      if (denied_ > 0) {
+        say_(start + std::to_string(denied_) + " of them refused); add yourself to the \"input\" group (sudo "
+             "usermod -aG input $USER) and log in again, or use an X11 session");
+      } else {
+        say_(start + "none found); use a desktop whose portal offers global shortcuts, or an X11 session");
+      }
     }
     return nullptr;
   }
   std::unique_ptr<EventTap> createPointerTap(PointerTapCallback callback) override {
     return devices_.createPointerTap(std::move(callback));
+  }
+  std::optional<Unavailable> tapUnavailable() override {
+    // Devices this user may not read are a permission to grant; no portal
+    // and no devices at all leave nothing to grant.
+    if (!told_ || denied_ > 0) return std::nullopt;
+    return Unavailable{"no_portal",
+                       "a Wayland session without the desktop portal's global shortcuts and without keyboard devices"};
   }
   bool hardwareKeyDown(std::int64_t keycode) override {
     return devices_.readable() ? devices_.hardwareKeyDown(keycode) : other_.hardwareKeyDown(keycode);

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 
 #include "platform/linux/xkb_key_codes.h"
@@ -96,11 +97,7 @@ bool X11Keyboard::connectKeys() {
   if (keys_) return true;
   auto connection = XConnection::open();
   if (!connection) {
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display && !unreachableTold_) {
-      log_(std::string("cannot open the X display \"") + display + "\"");
-      unreachableTold_ = true;
-    }
+    connectFailure_ = noServer();
     return false;
   }
   Display* display = connection->display();
@@ -108,9 +105,11 @@ bool X11Keyboard::connectKeys() {
   int major = 2, minor = 2;
   if (!XQueryExtension(display, "XInputExtension", &xiOpcode_, &event, &error) ||
       XIQueryVersion(display, &major, &minor) != Success || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
-    log_("the X server lacks XInput 2.2 or XTEST");
+    connectFailure_ = Unavailable{"unsupported", "the X server lacks XInput 2.2 or XTEST"};
+    log_(connectFailure_->message);
     return false;
   }
+  connectFailure_.reset();
   int xkbOpcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   if (XkbQueryExtension(display, &xkbOpcode, &xkbEventBase_, &xkbError, &xkbMajor, &xkbMinor)) {
     XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
@@ -143,6 +142,25 @@ std::unique_ptr<EventTap> X11Keyboard::createKeyboardTap(KeyTapCallback callback
   keyCallback_ = std::move(callback);
   modifiersDown_.clear();
   return std::make_unique<KeyTap>(*this);
+}
+
+Unavailable X11Keyboard::noServer() {
+  const char* display = std::getenv("DISPLAY");
+  // An unset DISPLAY is told when the helper starts.
+  if (!display || !*display) return Unavailable{"no_display", "no X display: DISPLAY is not set"};
+  Unavailable failure{"no_display", std::string("cannot open the X display \"") + display + "\""};
+  if (!std::exchange(unreachableTold_, true)) log_(failure.message);
+  return failure;
+}
+
+std::optional<Unavailable> X11Keyboard::tapUnavailable() {
+  if (keys_) return std::nullopt;
+  // Reached in a Wayland session only when the build has no Wayland part.
+  if (isWaylandSession()) return Unavailable{"unsupported", "a Wayland session, and this build has no Wayland part"};
+  if (connectFailure_) return connectFailure_;
+  // Not tried yet (asked before the tap): whether a server answers at all.
+  if (XConnection::open()) return std::nullopt;
+  return noServer();
 }
 
 std::unique_ptr<EventTap> X11Keyboard::createPointerTap(PointerTapCallback callback) {

@@ -31,6 +31,7 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   bool hardwareKeyDown(std::int64_t keycode) override;
   std::uint64_t hardwareFlags() override;
   std::unique_ptr<KeyEventSource> createEventSource() override;
+  std::optional<Unavailable> tapUnavailable() override;
 
   bool hasUnicodeLayout() override;
   std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
@@ -48,6 +49,8 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
 
  private:
   bool connectKeys();
+  /// Why no X server answers; said once.
+  Unavailable noServer();
   void readEvents();
   bool decide(int xKeycode, bool down, bool repeat);
   void pointerEvent(int button, bool down);
@@ -75,6 +78,7 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   std::set<int> wanted_;   // X key codes the logic may remove
   std::set<int> grabbed_;  // X key codes grabbed now
   bool unreachableTold_ = false;
+  std::optional<Unavailable> connectFailure_;  // why the last connectKeys failed
   bool suspended_ = false;  // grabs lifted while this process posts keys
   std::optional<int> userGroup_;  // the user's locked group while a shortcut is sent in another
   int groupKey_ = 0;              // the key whose release gives it back
