@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
     writeStderr(quorvel::usageLine);
     return 1;
   }
+  if (std::holds_alternative<quorvel::HelpInvocation>(invocation)) {
+    std::string text = quorvel::helpText;
+    ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
+    (void)ignored;
+    return 0;
+  }
   if (std::holds_alternative<quorvel::VersionInvocation>(invocation)) {
     std::string line = std::string("quorvel ") + quorvel::version + "\n";
     ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());

@@ -17,6 +17,20 @@ namespace {
 
 constexpr const char* usage = "usage: quorvel-record <window title> [seconds]  > desktop.json\n";
 
+constexpr const char* help =
+    "usage: quorvel-record <window title> [seconds]  > desktop.json\n"
+    "       quorvel-record --version | --help\n"
+    "\n"
+    "Records the accessibility tree of the first window whose title contains <window title>,\n"
+    "and its changes for [seconds] (default 30, at most 3600), as a desktop description on\n"
+    "standard output. quorvel replays it on its in-memory desktop:\n"
+    "\n"
+    "  QUORVEL_PLATFORM=sim QUORVEL_SIM=desktop.json quorvel \"<title>\" <token> live\n"
+    "\n"
+    "The description holds what the window showed (names, captions): keep it private.\n"
+    "Exit status: 0 recorded; 1 a wrong command line, no such window, or no accessibility.\n"
+    "More: man quorvel-record\n";
+
 void write(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -31,6 +45,10 @@ void write(int fd, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    write(STDOUT_FILENO, help);
+    return 0;
+  }
   if (argc == 2 && std::string(argv[1]) == "--version") {
     write(STDOUT_FILENO, std::string("quorvel-record ") + quorvel::version + "\n");
     return 0;
@@ -59,6 +77,7 @@ int main(int argc, char** argv) {
     write(STDERR_FILENO, "quorvel-record: " + error + "\n");
     return 1;
   }
+  instance->starting("record");
   quorvel::platform::Platform& platform = instance->platform();
   // From here on the run ends as quorvel's does, through the platform (at
   // once, everything written): libraries hold what they hold until then.

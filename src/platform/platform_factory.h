@@ -17,7 +17,7 @@ class PlatformInstance {
   /// Why this backend cannot run a mode ("mic", "--scribe", ...) yet; empty
   /// when it can.
   virtual std::string unsupportedMode(std::string_view) { return {}; }
-  /// The mode about to run ("live", "--scribe", ...): diagnostics for people
+  /// The mode about to run ("live", "--scribe", "record" for the recorder, ...): diagnostics for people
   /// carry its prefix from now on, and a backend may say once what it lacks
   /// for it.
   virtual void starting(std::string_view /*mode*/) {}

@@ -35,7 +35,8 @@ const std::map<int, bool> kMeetingPrior = {{4100, false}, {4200, true}};
 
 TEST(Usage, AnyOtherCommandLineGetsTheUsageLineAndStatus1) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"a", "b"}, {"a", "b", "live", "d"}, {"a", "b", "LIVE"}, {"--scribe", "b", "c"}, {"--scribe", "x"}, {"--help"}};
+      {},         {"a", "b"},      {"a", "b", "live", "d"}, {"a", "b", "LIVE"}, {"--scribe", "b", "c"},
+      {"--scribe", "x"}, {"foo"}, {"--help", "x"}, {"-help"},       {"--HELP"}};
   for (const auto& args : cases) {
     Subprocess::Options options;
     options.argv = {QUORVEL_BINARY};
@@ -45,6 +46,26 @@ TEST(Usage, AnyOtherCommandLineGetsTheUsageLineAndStatus1) {
     EXPECT_EQ(p.wait(5), 1) << ::testing::PrintToString(args);
     EXPECT_EQ(p.readStderr(1), kUsage);
     EXPECT_TRUE(p.readAllLines(1).empty());
+  }
+}
+
+TEST(Usage, HelpIsForPeopleWithStatus0AndTheUsageLineFirst) {
+  for (const char* flag : {"--help", "-h"}) {
+    Subprocess::Options options;
+    options.argv = {QUORVEL_BINARY, flag};
+    Subprocess p(options);
+    p.closeStdin();
+    EXPECT_EQ(p.wait(5), 0) << flag;
+    Lines lines = p.readAllLines(1);
+    ASSERT_FALSE(lines.empty()) << flag;
+    EXPECT_EQ(lines.front() + "\n", kUsage) << flag;
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    for (const char* needed : {"--scribe", "--version", "live", "dump", "list", "mic", "QUORVEL_PLATFORM=sim",
+                               "QUORVEL_SIM", "TARVO_PARENT_PID", "QUORVEL_PASTE_CHORDS", "man quorvel"}) {
+      EXPECT_NE(text.find(needed), std::string::npos) << flag << " lacks " << needed;
+    }
+    EXPECT_EQ(p.readStderr(1), "") << flag;
   }
 }
 

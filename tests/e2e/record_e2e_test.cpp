@@ -102,6 +102,41 @@ TEST(Recorder, BadCommandLinesGetTheUsageLineAndStatus1) {
   }
 }
 
+TEST(Recorder, HelpAndVersionAreForPeopleWithStatus0) {
+  Recorded help = record("/nonexistent.json", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.description.rfind("usage: quorvel-record <window title> [seconds]", 0), 0u) << help.description;
+  for (const char* needed : {"--version", "QUORVEL_PLATFORM=sim", "man quorvel-record", "Exit status"}) {
+    EXPECT_NE(help.description.find(needed), std::string::npos) << needed;
+  }
+  EXPECT_EQ(help.errors, "");
+  Recorded version = record("/nonexistent.json", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.description.rfind("quorvel-record ", 0), 0u) << version.description;
+}
+
+TEST(Recorder, NoDesktopSessionIsSaidUnderItsOwnName) {
+  // The system's own backend, with no session bus and no display to find one by.
+  Subprocess::Options options;
+  options.argv = {QUORVEL_RECORD_BINARY, "Meet", "1"};
+  options.env = {{"QUORVEL_PLATFORM", "native"},
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                 {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""}};
+  Subprocess recorder(options);
+  EXPECT_TRUE(recorder.readAllLines(10).empty());
+  EXPECT_EQ(recorder.wait(5), 1);
+  std::string errors = recorder.readStderr(2);
+  EXPECT_NE(errors.find("quorvel-record: the accessibility interface is not available"), std::string::npos) << errors;
+  std::size_t start = 0;
+  while (start < errors.size()) {
+    std::size_t end = errors.find('\n', start);
+    std::string line = errors.substr(start, end - start);
+    EXPECT_EQ(line.rfind("quorvel-record: ", 0), 0u) << line;
+    start = end == std::string::npos ? errors.size() : end + 1;
+  }
+}
+
 TEST(Recorder, NoWindowWithTheTitleIsNamedAndExits1) {
   std::string scenario = temporaryPath("recorded-demo") + ".json";
   writeFile(scenario, oneWindowDemo());

@@ -46,6 +46,7 @@ class LinuxPlatform : public PlatformInstance {
   Platform& platform() override { return platform_; }
 
   void starting(std::string_view mode) override {
+    if (mode == "record") prefix_ = "quorvel-record: ";
     if (mode != "--scribe") return;
     prefix_ = "scribe: ";
     if (std::string missing = windows_->missing(); !missing.empty()) say(missing);
