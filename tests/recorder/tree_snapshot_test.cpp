@@ -147,10 +147,9 @@ TEST(TreeSnapshotDescribe, ATreeDeeperThanAnyReadIsDescribedWhole) {
   TreeSnapshot snapshot;
   snapshot.root = "n0";
   const int depth = 3000;  // readings stop at 80 levels, descriptions at 200
-  for (int i = 0; i < depth; ++i) {
-    snapshot.nodes["n" + std::to_string(i)].children = {"n" + std::to_string(i + 1)};
-  }
-  snapshot.nodes["n" + std::to_string(depth)].attributes["AXValue"] = "leaf";
+  auto id = [](int i) { return std::string("n").append(std::to_string(i)); };
+  for (int i = 0; i < depth; ++i) snapshot.nodes[id(i)].children = {id(i + 1)};
+  snapshot.nodes[id(depth)].attributes["AXValue"] = "leaf";
   json described = snapshot.describe("n0");
   const json* node = &described;
   int levels = 0;

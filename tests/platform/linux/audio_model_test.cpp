@@ -13,8 +13,10 @@ bool alive(Pid pid) { return pid != 666; }  // 666: a pid that names no process
 std::string describe(const AudioModel& model) {
   std::string out;
   for (const auto& p : model.processes) {
-    out += (out.empty() ? "" : " ") + std::to_string(p.pid) + (p.runningInput ? "*" : "") +
-           (p.applicationId.empty() ? "" : "(" + p.applicationId + ")");
+    if (!out.empty()) out += ' ';
+    out += std::to_string(p.pid);
+    if (p.runningInput) out += '*';
+    if (!p.applicationId.empty()) out.append("(").append(p.applicationId).append(")");
   }
   return out;
 }

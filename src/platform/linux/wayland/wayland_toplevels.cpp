@@ -51,7 +51,7 @@ void WaylandToplevels::added(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr
     zwlr_foreign_toplevel_handle_v1_destroy(handle);
     return;
   }
-  Toplevel& t = self->toplevels_.emplace_back(Toplevel{self, handle, {}, {}});
+  Toplevel& t = self->toplevels_.emplace_back(Toplevel{self, handle, {}, {}, {}, {}});
   static const zwlr_foreign_toplevel_handle_v1_listener listener = {
       [](void* d, zwlr_foreign_toplevel_handle_v1*, const char* title) {
         static_cast<Toplevel*>(d)->pendingTitle = std::string(title ? title : "").substr(0, maxTitle);
