@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (std::string ignored = quorvel::platform::ignoredSetting(env); !ignored.empty()) {
+    writeStderr("quorvel: " + ignored + "\n");
+  }
   std::string error;
   auto instance = quorvel::platform::createPlatform(env, error);
   if (!instance) {

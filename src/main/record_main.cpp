@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
   }
 
   quorvel::Environment env = quorvel::currentEnvironment();
+  if (std::string ignored = quorvel::platform::ignoredSetting(env); !ignored.empty()) {
+    write(STDERR_FILENO, "quorvel-record: " + ignored + "\n");
+  }
   std::string error;
   auto instance = quorvel::platform::createPlatform(env, error);
   if (!instance) {

@@ -14,4 +14,12 @@ std::unique_ptr<PlatformInstance> createPlatform(const Environment& env, std::st
   return nullptr;
 }
 
+std::string ignoredSetting(const Environment& env) {
+  auto choice = env.find("QUORVEL_PLATFORM");
+  bool sim = choice != env.end() && choice->second == "sim";
+  auto description = env.find("QUORVEL_SIM");
+  if (sim || description == env.end() || description->second.empty()) return {};
+  return "QUORVEL_SIM is ignored: the desktop description is read only with QUORVEL_PLATFORM=sim";
+}
+
 }  // namespace quorvel::platform

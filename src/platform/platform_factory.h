@@ -28,6 +28,10 @@ class PlatformInstance {
 /// and a reason in `error` when neither can be had.
 std::unique_ptr<PlatformInstance> createPlatform(const Environment& env, std::string& error);
 
+/// A setting in the environment that this run ignores, told once on
+/// standard error (QUORVEL_SIM without QUORVEL_PLATFORM=sim); empty when none.
+std::string ignoredSetting(const Environment& env);
+
 /// The native backend; provided once per system.
 std::unique_ptr<PlatformInstance> createNativePlatform(const Environment& env, std::string& error);
 

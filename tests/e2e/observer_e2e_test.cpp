@@ -69,6 +69,27 @@ TEST(Usage, HelpIsForPeopleWithStatus0AndTheUsageLineFirst) {
   }
 }
 
+TEST(Usage, ASimulatedDesktopNamedWithoutBeingAskedForIsToldOnce) {
+  // The system's own backend, here without a session: the description is
+  // not read, and that is said before anything else.
+  Subprocess::Options options;
+  options.argv = {QUORVEL_BINARY, "-", "-", "list"};
+  options.env = {{"QUORVEL_PLATFORM", ""},
+                 {"QUORVEL_SIM", QUORVEL_SOURCE_DIR "/examples/meet-demo.json"},
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                 {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""}};
+  Subprocess p(options);
+  p.closeStdin();
+  p.readAllLines(10);
+  p.wait(5);
+  std::string errors = p.readStderr(1);
+  const std::string told = "quorvel: QUORVEL_SIM is ignored: the desktop description is read only with "
+                           "QUORVEL_PLATFORM=sim\n";
+  EXPECT_EQ(errors.rfind(told, 0), 0u) << errors;
+  EXPECT_EQ(errors.find(told, 1), std::string::npos) << "once: " << errors;
+}
+
 /// The most memory the process has held so far, in KiB (VmHWM).
 long peakResidentKiB(pid_t pid) {
   for (const auto& line : readFileLines("/proc/" + std::to_string(pid) + "/status")) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -695,8 +698,15 @@ LoadResult loadWorld(std::string_view text) {
 }
 
 LoadResult loadWorldFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return {nullptr, "\"" + path + "\" is a folder; QUORVEL_SIM names a desktop description file (JSON), such as "
+                     "examples/meet-demo.json"};
+  }
   std::ifstream file(path);
-  if (!file) return {nullptr, "cannot read the desktop description \"" + path + "\""};
+  if (!file) {
+    return {nullptr, "cannot read the desktop description \"" + path + "\": " + std::strerror(errno)};
+  }
   std::stringstream content;
   content << file.rdbuf();
   LoadResult result = loadWorld(content.str());

@@ -114,6 +114,26 @@ TEST(DesktopLoader, RefusesDescriptionsBeyondItsLimits) {
     {"AXChildren": {"elements": ["s"]}}, {"AXChildren": {"element": "s"}}]}]}]})").world);
 }
 
+TEST(DesktopLoader, AFileThatCannotBeADescriptionSaysWhy) {
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {QUORVEL_SOURCE_DIR "/examples", "is a folder; QUORVEL_SIM names a desktop description file (JSON)"},
+      {"/nonexistent/desktop.json", "cannot read the desktop description \"/nonexistent/desktop.json\": No such file"},
+      {QUORVEL_SOURCE_DIR "/examples/meet-demo.json", nullptr},
+  };
+  for (const auto& c : cases) {
+    LoadResult result = loadWorldFile(c.path);
+    if (!c.says) {
+      EXPECT_TRUE(result.world) << result.error;
+      continue;
+    }
+    EXPECT_FALSE(result.world) << c.path;
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+  }
+}
+
 constexpr const char* kTimeline = R"json({
   "applications": [{"id": "chrome", "name": "Chromium", "pid": 5, "windows": [
     {"id": "w", "AXTitle": "one", "children": [{"id": "gone-soon"}]}]}],
