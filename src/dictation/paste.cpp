@@ -66,15 +66,22 @@ void Paste::waitForModifiersReleased() {
 
 std::int64_t Paste::vKeycode() {
   platform::KeyboardLayout& layout = platform_.keyboardLayout;
+  // Said in the words of the system that pastes with Command, or of one that
+  // pastes with Control (where applications fall back to the key in V's
+  // place themselves, so the paste still lands).
+  bool command = layout.pasteModifierKeycode() == KeyCode::Command;
   if (!layout.hasUnicodeLayout()) {
-    channel_.log("no Unicode keyboard layout, using the ANSI V keycode");
+    channel_.log(command ? "no Unicode keyboard layout, using the ANSI V keycode"
+                         : "the keyboard layout could not be read; pasting with the key in V's place on a US keyboard");
     return KeyCode::AnsiV;
   }
   for (std::int64_t keycode = 0; keycode <= 127; ++keycode) {
     auto typed = layout.translateWithCommand(keycode);
     if (typed && typed->size() == 1 && (*typed)[0] == u'v') return keycode;
   }
-  channel_.log("could not map ⌘V in the current keyboard layout, using the ANSI V keycode");
+  channel_.log(command ? "could not map ⌘V in the current keyboard layout, using the ANSI V keycode"
+                       : "no key types v in the current keyboard layout; pasting with the key in V's place on a US "
+                         "keyboard");
   return KeyCode::AnsiV;
 }
 

@@ -106,6 +106,20 @@ TEST_F(PasteTest, TheVKeyOfTheCurrentLayout) {
             "scribe: no Unicode keyboard layout, using the ANSI V keycode\n");
 }
 
+TEST_F(PasteTest, WhereControlPastesTheFallbackIsToldInThatSystemsWords) {
+  sim->world->keyboard.controlPastes = true;
+  sim->world->keyboard.commandTranslations.clear();  // a Cyrillic layout alone: no key types v
+  EXPECT_EQ(paste.vKeycode(), 9);
+  sim->world->keyboard.hasLayout = false;
+  EXPECT_EQ(paste.vKeycode(), 9);
+  std::string said = sim->streams.err();
+  EXPECT_EQ(said,
+            "scribe: no key types v in the current keyboard layout; pasting with the key in V's place on a US "
+            "keyboard\n"
+            "scribe: the keyboard layout could not be read; pasting with the key in V's place on a US keyboard\n");
+  for (const char* foreign : {"⌘", "ANSI", "Unicode"}) EXPECT_EQ(said.find(foreign), std::string::npos) << foreign;
+}
+
 TEST_F(PasteTest, TheChordAndItsFailures) {
   struct Case {
     std::set<int> failing;
