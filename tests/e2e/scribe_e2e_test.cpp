@@ -183,6 +183,15 @@ TEST(ScribeProcess, EndOfInputEndsWithStatus0) {
   EXPECT_EQ(h.run.process->wait(3), 0);
 }
 
+TEST(ScribeProcess, ABadDescriptionEndsItBeforeItStartsWithStatus1) {
+  // The only status 1: before any event, with the reason on standard error.
+  ObserverRun run(R"json({"applications": [{"pid": 1, "windows": [{"childs": []}]}]})json", {"--scribe"});
+  EXPECT_EQ(run.process->readAllLines(5), Lines{});
+  EXPECT_EQ(run.process->wait(5), 1);
+  std::string errors = run.process->readStderr(1);
+  EXPECT_NE(errors.find("applications[0].windows[0].childs: unknown element field"), std::string::npos) << errors;
+}
+
 TEST(ScribeProcess, NoDisplayServerIsToldOnceAsItsCauseAndCommandsAreServed) {
   json description = json::parse(kDesktop);
   description["trusted"] = false;
