@@ -112,12 +112,15 @@ class Context:
             shutil.rmtree("/opt/quorvel", ignore_errors=True)
 
 
-def plain(status=0, contains=(), timeout=900, stdin_text=""):
+def plain(status=0, contains=(), timeout=900, stdin_text="", quiet_about=()):
+    """`quiet_about`: texts that must not reach standard error."""
     def check(command, context):
         rc, out, err = run(command, context.repo, timeout, stdin_text=stdin_text)
         expect(rc == status, command, "exit status %r, not %r" % (rc, status), out, err)
         for text in contains:
             expect(text in out + err, command, "no %r" % text, out, err)
+        for text in quiet_about:
+            expect(text not in err, command, "%r on standard error" % text, out, err)
     return check
 
 
@@ -222,7 +225,8 @@ COMMANDS = [
     (r'build/quorvel "Meet - abc-defg-hij" abc-defg-hij live', observing(MEET, "CAPTION\tAlice Martin\tGood morning")),
     (r'TARVO_TEAMS_APP_HINTS=Chromium build/quorvel "" teams live',
      observing("launcher.html?open=" + "teams.html%3Fgo%3Dnow", "CAPTION\tAnn Lee\tLet us begin")),
-    (r"scripts/real-browser-demo", plain(contains=["GONE"], timeout=600)),
+    (r"scripts/real-browser-demo", plain(contains=["GONE"], timeout=600,
+                                         quiet_about=["dbus-daemon", "AccessDenied", "SpiRegistry"])),
     (r"build/quorvel --scribe", scribe),
     (r'build/quorvel-record "Meet - abc-defg-hij" 60 > meeting\.json', recording),
     (r'QUORVEL_PLATFORM=sim QUORVEL_SIM=meeting\.json build/quorvel "Meet - abc-defg-hij" abc-defg-hij live',
