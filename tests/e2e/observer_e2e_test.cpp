@@ -148,10 +148,12 @@ TEST(Startup, TheNativeHelperSaysOnceWhatItLacksWithTheScribePrefix) {
                  {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
                  {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y"}};
   Subprocess p(options);
-  // Retries every second while the key watch is missing: three of them.
-  EXPECT_EQ(p.readLine(10), std::optional<std::string>(R"({"event":"permission_missing","permission":"accessibility"})"));
+  // Retries every second while the key watch is missing: three of them, and
+  // the host is told the cause once, not a permission.
+  EXPECT_EQ(p.readLine(10), std::optional<std::string>(R"({"event":"keys_unavailable","message":"no X display: DISPLAY is not set","reason":"no_display"})"));
   std::this_thread::sleep_for(std::chrono::milliseconds(3200));
   p.closeStdin();
+  EXPECT_EQ(p.readAllLines(2), std::vector<std::string>{});
   EXPECT_EQ(p.wait(5), 0);
   std::vector<std::string> lines;
   std::string err = p.readStderr(2);
@@ -168,7 +170,7 @@ TEST(Startup, TheNativeHelperSaysOnceWhatItLacksWithTheScribePrefix) {
   for (const auto& line : lines) EXPECT_EQ(line.rfind("scribe: ", 0), 0u) << line;
 }
 
-TEST(Startup, NativeScribeWithoutADisplayAsksForPermissionAndKeepsServing) {
+TEST(Startup, NativeScribeWithoutADisplayNamesTheCauseAndKeepsServing) {
   // No X server and no accessibility bus: the helper says what is missing,
   // answers commands all the same and ends cleanly on "shutdown".
   Subprocess::Options options;
@@ -178,7 +180,8 @@ TEST(Startup, NativeScribeWithoutADisplayAsksForPermissionAndKeepsServing) {
   Subprocess p(options);
   auto first = p.readLine(10);
   ASSERT_TRUE(first);
-  EXPECT_EQ(nlohmann::json::parse(*first), nlohmann::json::parse(R"({"event":"permission_missing","permission":"accessibility"})"));
+  EXPECT_EQ(nlohmann::json::parse(*first)["event"], "keys_unavailable");
+  EXPECT_EQ(nlohmann::json::parse(*first)["reason"], "no_display");
   p.write("{\"cmd\":\"paste_chord\"}\n{\"cmd\":\"shutdown\"}\n");
   auto reply = p.readLine(10);
   ASSERT_TRUE(reply);
