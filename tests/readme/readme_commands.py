@@ -217,6 +217,8 @@ COMMANDS = [
     (r"cmake --install build --prefix /opt/quorvel", installed),
     (r"\(cd build && cpack -G DEB\)", packaged),
     (r"build/quorvel --version", plain(contains=["quorvel "])),
+    (r"build/quorvel --help", plain(contains=["usage: quorvel <windowTitle>", "--scribe", "man quorvel"])),
+    (r"\(cd clients/node && npm ci && npm pack\)", plain(contains=["quorvel-", ".tgz"], timeout=600)),
     (r'scripts/demo examples/teams-demo.json "" teams', held(["CAPTION\t", "MUTE\t"], timeout=300)),
     (r"QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/mic-demo.json build/quorvel - - mic", for_a_while(["MIC\t"])),
     (r"QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/meet-demo.json build/quorvel - - list", plain(contains=["WINDOW\t"])),

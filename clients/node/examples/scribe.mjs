@@ -1,0 +1,11 @@
+import { scribe } from "quorvel";
+
+const helper = scribe();
+console.log(await helper.ready);
+helper.setTrigger("F5");
+helper.on("key", (key) => console.log(key));
+const target = await helper.snapshot();
+console.log(target);
+await helper.setClipboard("milk and eggs");
+await helper.pasteChord({ submit: false });
+console.log(await helper.stop());

@@ -1,0 +1,41 @@
+import type { Ending } from "./supervisor.js";
+
+/**
+ * A failed command. `code` is the helper's ("target_lost", "no_text_field",
+ * ...) or the client's own: "timeout" (no reply in time), "helper_exited"
+ * (the helper ended with the command unanswered), "not_running".
+ */
+export class QuorvelError extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(message);
+    this.name = "QuorvelError";
+  }
+}
+
+/** The helper is over for a reason a host must see: it failed, or crashed too often. */
+export class QuorvelEnded extends Error {
+  constructor(readonly ending: Ending) {
+    const how = ending.signal ? `signal ${ending.signal}` : `status ${ending.code}`;
+    const last = ending.stderr.length ? `: ${ending.stderr[ending.stderr.length - 1]}` : "";
+    super(
+      ending.reason === "gave-up"
+        ? `quorvel crashed ${ending.crashes} times in a row (last: ${how})${last}`
+        : `quorvel ended (${how})${last}`,
+    );
+    this.name = "QuorvelEnded";
+  }
+}
+
+/** The helper speaks a version this client does not. */
+export class UnsupportedVersion extends Error {
+  constructor(
+    readonly version: string,
+    readonly supported: string,
+  ) {
+    super(`quorvel ${version} is not supported by this client (${supported})`);
+    this.name = "UnsupportedVersion";
+  }
+}

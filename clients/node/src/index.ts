@@ -1,0 +1,18 @@
+export { observe, Observer, type ObserveOptions, type ObserverMode } from "./observer.js";
+export { parseObserverLine, parseRect, type ObserverEvent, type Rect } from "./observer_lines.js";
+export {
+  scribe,
+  Scribe,
+  type PasteOptions,
+  type PasteResult,
+  type Ready,
+  type ScribeEvent,
+  type ScribeOptions,
+  type Snapshot,
+} from "./scribe.js";
+export { Transcript, Changes, type Change, type Turn } from "./transcript.js";
+export { KeyName, type PasteChord } from "./keys.js";
+export { QuorvelError, QuorvelEnded, UnsupportedVersion } from "./errors.js";
+export { clientVersion, supportsVersion } from "./version.js";
+export type { Ending, RestartPolicy, StopGrace, StopResult } from "./supervisor.js";
+export type { HelperOptions } from "./options.js";

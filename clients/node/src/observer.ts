@@ -1,0 +1,88 @@
+// The meeting observer: `quorvel <title> <token> <mode>` as typed events.
+
+import { EventEmitter } from "node:events";
+
+import { QuorvelEnded } from "./errors.js";
+import { EventQueue } from "./event_queue.js";
+import { parseObserverLine, type ObserverEvent } from "./observer_lines.js";
+import { helperEnvironment, restartPolicy, stopGrace, type HelperOptions } from "./options.js";
+import { Supervisor, type Ending, type StopResult } from "./supervisor.js";
+
+export type ObserverMode = "live" | "dump" | "list" | "mic";
+
+export interface ObserveOptions extends HelperOptions {
+  /** The meeting window's title ("Meet - abc-defg-hij"); may be empty. */
+  title: string;
+  /** A text its title or address contains (the meeting code); "teams" observes Teams. */
+  token: string;
+  mode: ObserverMode;
+}
+
+/**
+ * A running observer. Events come as an async iterator (which ends with the
+ * observer, and throws QuorvelEnded when it failed or crashed too often) and
+ * as emitter events: "event" for every one, and each by its type ("caption",
+ * "mute", ...); "stderr", "restart" ({code, signal, delayMs}) and "end" (an
+ * Ending) besides.
+ */
+export class Observer extends EventEmitter implements AsyncIterable<ObserverEvent> {
+  /** Resolves once the observer is over for good, with why. */
+  readonly ended: Promise<Ending>;
+  private readonly queue = new EventQueue<ObserverEvent>();
+  private readonly supervisor: Supervisor;
+
+  constructor(options: ObserveOptions) {
+    super();
+    let settle!: (ending: Ending) => void;
+    this.ended = new Promise((resolve) => (settle = resolve));
+    this.supervisor = new Supervisor({
+      binary: options.binary ?? "quorvel",
+      args: [options.title, options.token, options.mode],
+      env: helperEnvironment(options),
+      restart: restartPolicy(options),
+      grace: stopGrace(options),
+      // Only `live` reads STOP; the other modes end at the end of their input.
+      askToEnd: (child) => {
+        if (options.mode === "live") child.stdin?.write("STOP\n");
+        child.stdin?.end();
+      },
+      onLine: (line) => {
+        const event = parseObserverLine(line);
+        this.queue.push(event);
+        this.emit("event", event);
+        this.emit(event.type, event);
+      },
+      onStderr: (line) => {
+        options.onStderr?.(line);
+        this.emit("stderr", line);
+      },
+      onStart: () => {},
+      onCrash: (code, signal, delayMs) => this.emit("restart", { code, signal, delayMs }),
+      onEnd: (ending) => {
+        const failed = ending.reason === "failed" || ending.reason === "gave-up";
+        this.queue.close(failed ? new QuorvelEnded(ending) : null);
+        settle(ending);
+        this.emit("end", ending);
+      },
+    });
+    this.supervisor.start();
+  }
+
+  /** The running helper's process id (none between a crash and its restart). */
+  get pid(): number | undefined {
+    return this.supervisor.running?.pid;
+  }
+
+  /** STOP (or the end of input), then SIGTERM, then SIGKILL, each after its grace. */
+  stop(): Promise<StopResult> {
+    return this.supervisor.stop();
+  }
+
+  [Symbol.asyncIterator](): AsyncIterator<ObserverEvent> {
+    return this.queue[Symbol.asyncIterator]();
+  }
+}
+
+export function observe(options: ObserveOptions): Observer {
+  return new Observer(options);
+}
