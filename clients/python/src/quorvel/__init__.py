@@ -1,0 +1,15 @@
+"""Run the quorvel meeting observer and dictation helper from a Python host."""
+
+from .errors import QuorvelEnded, QuorvelError, UnsupportedVersion
+from .keys import PASTE_CHORDS, KeyName
+from .lines import (Caption, End, Err, Gone, Info, Mic, Mute, Node, ObserverEvent, Rect, Sample, Unknown, Window,
+                    WindowRect, parse_line, parse_rect)
+from .observer import Observer, observe
+from .scribe import (Key, KeysUnavailable, PasteResult, PermissionMissing, Pointer, Ready, Reset, Scribe,
+                     ScribeEvent, Snapshot, UnknownEvent, scribe)
+from .supervisor import Ending, RestartPolicy, StopGrace, StopResult
+from .sync import SyncScribe, observe_sync
+from .transcript import Changes, SpeakerChange, Transcript, Turn
+from .version import CLIENT_VERSION, supports_version
+
+__version__ = CLIENT_VERSION

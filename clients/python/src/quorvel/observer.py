@@ -1,0 +1,75 @@
+"""The meeting observer: `quorvel <title> <token> <mode>` as typed events."""
+
+import asyncio
+from typing import AsyncIterator, Callable, Dict, Optional
+
+from .errors import QuorvelEnded
+from .lines import ObserverEvent, parse_line
+from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment
+
+_END = object()
+
+
+class Observer:
+    """A running observer. Iterate it (`async for event in observer`) for its
+    events; the iteration ends with the observer and raises QuorvelEnded when
+    it failed or crashed too often. `ended` resolves with why it is over."""
+
+    def __init__(self, title: str, token: str, mode: str, binary: Optional[str] = None,
+                 env: Optional[Dict[str, str]] = None, restart: Optional[RestartPolicy] = None,
+                 grace: Optional[StopGrace] = None, on_stderr: Optional[Callable[[str], None]] = None,
+                 on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]] = None) -> None:
+        if mode not in ("live", "dump", "list", "mic"):
+            raise ValueError("mode must be live, dump, list or mic, not %r" % mode)
+        loop = asyncio.get_running_loop()
+        self._queue: asyncio.Queue = asyncio.Queue()
+        self.ended: asyncio.Future = loop.create_future()
+
+        def ask_to_end(process: asyncio.subprocess.Process) -> None:
+            # Only `live` reads STOP; the other modes end at the end of their input.
+            if mode == "live":
+                process.stdin.write(b"STOP\n")
+            process.stdin.close()
+
+        def ended(ending: Ending) -> None:
+            self._queue.put_nowait(_END)
+            if not self.ended.done():
+                self.ended.set_result(ending)
+
+        self._supervisor = Supervisor(
+            binary or "quorvel", [title, token, mode], helper_environment(env), restart or RestartPolicy(),
+            grace or StopGrace(), ask_to_end,
+            on_line=lambda line: self._queue.put_nowait(parse_line(line)),
+            on_stderr=on_stderr or (lambda line: None),
+            on_start=lambda restart: None,
+            on_crash=on_restart or (lambda code, name, delay: None),
+            on_end=ended)
+        self._supervisor.start()
+
+    @property
+    def pid(self) -> Optional[int]:
+        """The running helper's process id (none between a crash and its restart)."""
+        process = self._supervisor.process
+        return process.pid if process else None
+
+    async def stop(self) -> StopResult:
+        """STOP (or the end of input), then SIGTERM, then SIGKILL, each after its grace."""
+        return await self._supervisor.stop()
+
+    def __aiter__(self) -> AsyncIterator[ObserverEvent]:
+        return self._events()
+
+    async def _events(self) -> AsyncIterator[ObserverEvent]:
+        while True:
+            item = await self._queue.get()
+            if item is _END:
+                ending = await self.ended
+                if ending.reason in ("failed", "gave-up"):
+                    raise QuorvelEnded(ending)
+                return
+            yield item
+
+
+def observe(title: str, token: str, mode: str, **options) -> Observer:
+    """Starts the observer; options: binary, env, restart, grace, on_stderr, on_restart."""
+    return Observer(title, token, mode, **options)
