@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +188,39 @@ TEST(Startup, NativeScribeWithoutADisplayNamesTheCauseAndKeepsServing) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(nlohmann::json::parse(*reply)["code"], "target_lost");
   EXPECT_EQ(p.wait(10), 0);
+}
+
+TEST(Startup, AnUnreachableDisplayIsToldWithoutLibraryNoise) {
+  // A session bus of its own, whose accessibility registry may fail to start
+  // for want of the display: the causes are told in our words, and nothing
+  // of the libraries' own (a GLib critical from libatspi's first desktop read).
+  const char* runSession = "/usr/bin/dbus-run-session";
+  if (::access(runSession, X_OK) != 0) GTEST_SKIP() << "no dbus-run-session";
+  ::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the checks below, not the test binary
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--scribe"}, std::vector<std::string>{"Meet - abc-defg-hij", "abc-defg-hij", "live"}}) {
+    Subprocess::Options options;
+    options.argv = {runSession, "--", QUORVEL_BINARY};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = {{"QUORVEL_PLATFORM", "native"}, {"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}};
+    Subprocess p(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    p.write("{\"cmd\":\"shutdown\"}\nSTOP\n");
+    p.closeStdin();
+    Lines lines = p.readAllLines(10);
+    p.wait(10);
+    std::string errors = p.readStderr(2);
+    if (args.front() == "--scribe") {
+      // The session's own daemons write to the same output: the first event is ours.
+      auto event = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("{", 0) == 0; });
+      ASSERT_NE(event, lines.end()) << errors;
+      EXPECT_NE(event->find(R"("reason":"no_display")"), std::string::npos) << *event;
+      EXPECT_NE(errors.find("scribe: cannot open the X display \":77\""), std::string::npos) << errors;
+    }
+    for (const char* noise : {"CRITICAL", "CGEventTap", "g_object_unref"}) {
+      EXPECT_EQ(errors.find(noise), std::string::npos) << noise << " in: " << errors;
+    }
+  }
 }
 
 TEST(Startup, AnUnknownPlatformIsRefused) {
