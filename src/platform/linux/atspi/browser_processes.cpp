@@ -26,14 +26,15 @@ std::string firstLine(const std::string& path) {
   return line;
 }
 
-/// The real user id from the process's status; none when unreadable.
-std::optional<unsigned> realUid(const std::string& statusPath) {
+/// A number from the process's status ("Uid:" gives the real user id,
+/// "PPid:" the parent); none when unreadable.
+std::optional<unsigned long> statusField(const std::string& statusPath, std::string_view field) {
   std::ifstream file(statusPath);
   std::string line;
   while (std::getline(file, line)) {
-    if (line.rfind("Uid:", 0) != 0) continue;
+    if (line.compare(0, field.size(), field) != 0) continue;
     try {
-      return static_cast<unsigned>(std::stoul(line.substr(4)));
+      return std::stoul(line.substr(field.size()));
     } catch (...) {
       return std::nullopt;
     }
@@ -61,11 +62,28 @@ std::string busAddressOf(const std::string& environPath) {
   return "";
 }
 
-bool belongsTo(const std::string& base, const SessionOwner& owner) {
-  std::optional<unsigned> uid = realUid(base + "/status");
+/// The session bus a process was started on. Chromium writes its process
+/// title over its environment, so where the process's own says nothing, its
+/// launcher's (or that one's launcher's) tells.
+std::string sessionBusOf(const std::string& procRoot, const std::string& base) {
+  constexpr int maxAncestors = 16;
+  std::string at = base;
+  for (int step = 0; step <= maxAncestors; ++step) {
+    std::string bus = busAddressOf(at + "/environ");
+    if (!bus.empty()) return bus;
+    std::optional<unsigned long> parent = statusField(at + "/status", "PPid:");
+    if (!parent || *parent <= 1) return "";
+    at = procRoot + "/" + std::to_string(*parent);
+  }
+  return "";
+}
+
+bool belongsTo(const std::string& procRoot, const std::string& base, const SessionOwner& owner) {
+  std::optional<unsigned long> uid = statusField(base + "/status", "Uid:");
   if (!uid || *uid != owner.uid) return false;
-  std::string bus = busAddressOf(base + "/environ");
-  return owner.busAddress.empty() || bus.empty() || bus == owner.busAddress;
+  if (owner.busAddress.empty()) return true;
+  std::string bus = sessionBusOf(procRoot, base);
+  return bus.empty() || bus == owner.busAddress;
 }
 
 /// Chromium's helpers (renderers, GPU, zygote) carry --type= in their
@@ -98,7 +116,7 @@ std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot, const s
     bool known = false, gecko = false;
     for (std::string_view browser : kBrowserNames) known = known || comm == browser;
     for (std::string_view browser : kGeckoNames) gecko = gecko || comm == browser;
-    if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(base, *owner))) continue;
+    if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(procRoot, base, *owner))) continue;
     browsers.push_back({static_cast<Pid>(std::stol(std::string(name))), comm, gecko});
   }
   return browsers;

@@ -56,28 +56,39 @@ TEST(RunningBrowsers, OnlyThisUsersOnThisSessionBus) {
     const char* pid;
     const char* uid;  // null: no status file (ended)
     std::string environ;
+    const char* comm = "chromium";
+    const char* parent = "1";
   } processes[] = {
       {"200", "1000", "HOME=/home/a\0DBUS_SESSION_BUS_ADDRESS=" + ours + "\0"s},
       {"201", "1001", "DBUS_SESSION_BUS_ADDRESS=" + ours + "\0"s},                        // another user
       {"202", "1000", "DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/other-session\0"s},        // another session
       {"203", "1000", ""},                                                                // environment unreadable
       {"204", nullptr, ""},
+      // Chromium writes its title over its environment: its launcher tells.
+      {"205", "1000", std::string(64, '\0'), "chromium", "206"},
+      {"206", "1000", "DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/other-session\0"s, "bash"},
+      {"207", "1000", std::string(64, '\0'), "chromium", "208"},
+      {"208", "1000", "", "sh", "209"},
+      {"209", "1000", "DBUS_SESSION_BUS_ADDRESS=" + ours + "\0"s, "bash"},
   };
   for (const auto& p : processes) {
     fs::create_directories(root / p.pid);
-    std::ofstream(root / p.pid / "comm") << "chromium\n";
+    std::ofstream(root / p.pid / "comm") << p.comm << "\n";
     std::ofstream(root / p.pid / "cmdline", std::ios::binary) << "/usr/lib/chromium/chromium";
-    if (p.uid) std::ofstream(root / p.pid / "status") << "Name:\tchromium\nUid:\t" << p.uid << "\t" << p.uid << "\t0\t0\n";
+    if (p.uid) {
+      std::ofstream(root / p.pid / "status") << "Name:\t" << p.comm << "\nPPid:\t" << p.parent << "\nUid:\t" << p.uid
+                                             << "\t" << p.uid << "\t0\t0\n";
+    }
     std::ofstream(root / p.pid / "environ", std::ios::binary) << p.environ;
   }
   std::vector<Pid> found;
   for (const auto& b : runningBrowsers(root.string(), SessionOwner{1000, ours})) found.push_back(b.pid);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<Pid>{200, 203}));
+  EXPECT_EQ(found, (std::vector<Pid>{200, 203, 207}));
   found.clear();
   for (const auto& b : runningBrowsers(root.string(), SessionOwner{1000, ""})) found.push_back(b.pid);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<Pid>{200, 202, 203})) << "no bus of our own: the user decides";
+  EXPECT_EQ(found, (std::vector<Pid>{200, 202, 203, 205, 207})) << "no bus of our own: the user decides";
   fs::remove_all(root);
 }
 
