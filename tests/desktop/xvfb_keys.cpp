@@ -8,6 +8,8 @@
 //   xvfb_keys click           presses and releases the first button of the "Xvfb mouse"
 //   xvfb_keys script STEP...  +KEYSYM presses, -KEYSYM releases, a number waits that
 //                             many milliseconds: exact timings, e.g. +F5 20 -F5
+//   xvfb_keys stamped STEP... the same, and after each key step prints the step and
+//                             the monotonic clock (s) at which the server had it
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xvfb_keys: no \"Xvfb keyboard\" device\n");
     return 1;
   }
-  if (command == "script") {
+  if (command == "script" || command == "stamped") {
     for (int i = 2; i < argc; ++i) {
       std::string step = argv[i];
       if (step[0] != '+' && step[0] != '-') {
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
       }
       XTestFakeDeviceKeyEvent(display, keyboard, code, step[0] == '+', nullptr, 0, 0);
       XSync(display, False);
+      if (command == "stamped") {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("%s %.6f\n", step.c_str(), std::chrono::duration<double>(now).count());
+        std::fflush(stdout);
+      }
     }
     XCloseDevice(display, keyboard);
     XCloseDisplay(display);
