@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The dictation helper measured end to end on a real X server, with a real
-GTK text field and real Chromium.
+"""The dictation helper measured end to end with a real GTK text field and
+real Chromium, on a real X server or in a Wayland session (headless sway).
 
-Runs inside tests/desktop/desktop-session with QUORVEL_DESKTOP_WM=openbox.
+Runs inside tests/desktop/desktop-session with QUORVEL_DESKTOP_WM=openbox, or
+inside tests/desktop/wayland-session.
 Prints, with p50 / p95 / p99 and the worst case:
   start -> ready             from starting the helper to its "ready" line
   key press -> key line      from the moment the X server had the key (the
@@ -12,7 +13,9 @@ Prints, with p50 / p95 / p99 and the worst case:
                              modifier held) to the whole text standing in the
                              field, the helper's 60 ms wait included
 and, for the same texts, what a typist from Debian's packages takes
-(xdotool type). Exit status 1 on a lost key line, an error reply or a paste
+(xdotool type on X11, wtype on Wayland). In a Wayland session keys are
+typed by the compositor's virtual keyboard, which the helper does not watch,
+so the key row is left out there. Exit status 1 on a lost key line, an error reply or a paste
 that never arrives; never on a time.
 
     QUORVEL_DESKTOP_WM=openbox tests/desktop/desktop-session python3 tests/desktop/scribe_bench.py \\
@@ -38,6 +41,23 @@ from scribe_e2e import SYSTEM_PYTHON, Failure, active_pid  # noqa: E402
 # 54 characters, as in the figure a peer publishes, with letters outside ASCII.
 SHORT_TEXT = "Grüße aus Köln: the quick brown fox jumps over 漢字 😀 ok"
 assert len(SHORT_TEXT) == 54
+
+
+def on_wayland():
+    return bool(os.environ.get("WAYLAND_DISPLAY"))
+
+
+def focused_pid():
+    if not on_wayland():
+        return active_pid()
+    tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, check=True).stdout)
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if node.get("focused") and node.get("pid"):
+            return node["pid"]
+        stack += node.get("nodes", []) + node.get("floating_nodes", [])
+    return None
 
 
 def long_text(length):
@@ -88,7 +108,10 @@ class Helper:
         self.process = subprocess.Popen([binary, "--scribe"], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.events = TimedLines(self.process.stdout, json.loads)
-        self.ready_at = self.events.wait(lambda e: e.get("event") == "ready", 20, "ready")[0]
+        # In a Wayland session without a portal the helper says why it cannot
+        # watch keys instead; it pastes all the same.
+        started = ("ready", "permission_missing", "keys_unavailable")
+        self.ready_at = self.events.wait(lambda e: e.get("event") in started, 20, "ready")[0]
 
     def send(self, **command):
         self.process.stdin.write((json.dumps(command) + "\n").encode())
@@ -123,7 +146,10 @@ class Keyboard:
         """Empties the field the way a user would (its text selected, then deleted)."""
         if field.empty():
             return
-        self.run("script", "+Control_L", "+a", "-a", "-Control_L", "+BackSpace", "-BackSpace")
+        if on_wayland():
+            subprocess.run(["wtype", "-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace"], check=True)
+        else:
+            self.run("script", "+Control_L", "+a", "-a", "-Control_L", "+BackSpace", "-BackSpace")
         field.landed("", 5)
 
 
@@ -137,7 +163,7 @@ class GtkField:
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = TimedLines(self.process.stdout)
         self.lines.wait(lambda l: l == "ready", 30, "text field ready")
-        wait_until(lambda: active_pid() == self.process.pid, 10, "the text field in front")
+        wait_until(lambda: focused_pid() == self.process.pid, 10, "the text field in front")
 
     def landed(self, text, timeout):
         """The time the field's text became `text`."""
@@ -187,6 +213,8 @@ class ChromiumField:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.profile = tempfile.mkdtemp(prefix="quorvel-bench-chromium-")
         flags = ["--no-sandbox"] if os.geteuid() == 0 else []
+        if on_wayland():
+            flags += ["--ozone-platform=wayland"]
         self.process = subprocess.Popen(
             ["chromium", *flags, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -194,7 +222,7 @@ class ChromiumField:
              "http://127.0.0.1:%d/" % self.server.server_address[1]],
             env=dict(os.environ, ACCESSIBILITY_ENABLED="1"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
-        wait_until(lambda: active_pid() == self.process.pid, 40, "Chromium in front")
+        wait_until(lambda: focused_pid() == self.process.pid, 40, "Chromium in front")
         time.sleep(2)  # the page loaded and its text area focused
 
     def landed(self, text, timeout):
@@ -303,16 +331,17 @@ def measure_pastes(helper, keyboard, field, text, runs):
 
 
 def measure_typist(keyboard, field, text, runs):
-    """xdotool typing the same text at its default pace (faster, it loses the
-    characters it types through a remapped key), from its start to the whole
-    text in the field."""
-    if not shutil.which("xdotool"):
+    """xdotool (wtype on Wayland) typing the same text, from its start to the
+    whole text in the field; xdotool at its default pace (faster, it loses
+    the characters it types through a remapped key)."""
+    typist = ["wtype"] if on_wayland() else ["xdotool", "type"]
+    if not shutil.which(typist[0]):
         return None
     took = []
     for _ in range(runs):
         keyboard.clear(field)
         started = time.monotonic()
-        subprocess.run(["xdotool", "type", text], check=True, capture_output=True)
+        subprocess.run(typist + [text], check=True, capture_output=True)
         try:
             took.append((field.landed(text, 60) - started) * 1000)
         except Failure:
@@ -338,7 +367,8 @@ def main():
             row("start -> ready", measure_ready(options.quorvel, rounds["ready"]))
             helper = Helper(options.quorvel)
             try:
-                row("key press -> key line", measure_keys(helper, keyboard, rounds["keys"]))
+                if not on_wayland():
+                    row("key press -> key line", measure_keys(helper, keyboard, rounds["keys"]))
                 row("snapshot -> reply (GTK)", measure_snapshots(helper, rounds["snapshots"]))
                 for label, text in texts:
                     row("paste_chord -> text, GTK, %s" % label, measure_pastes(helper, keyboard, gtk, text,
@@ -347,10 +377,11 @@ def main():
                 helper.close()
             for label, text in texts[:1 if options.short else 2]:
                 typed = measure_typist(keyboard, gtk, text, max(1, rounds["pastes"] // 4))
+                typist = "wtype" if on_wayland() else "xdotool type"
                 if isinstance(typed, list):
-                    row("xdotool type -> text, GTK, %s" % label, typed)
+                    row("%s -> text, GTK, %s" % (typist, label), typed)
                 else:
-                    print("%-48s %s" % ("xdotool type, GTK, %s" % label, typed or "not installed"), flush=True)
+                    print("%-48s %s" % ("%s, GTK, %s" % (typist, label), typed or "not installed"), flush=True)
         finally:
             gtk.close()
         chromium = ChromiumField()
@@ -368,7 +399,7 @@ def main():
     except Failure as failure:
         print("FAIL %s" % failure, flush=True)
         return 1
-    if keyboard.run("held").split():
+    if not on_wayland() and keyboard.run("held").split():
         print("FAIL keys left down: %s" % keyboard.run("held").split(), flush=True)
         return 1
     return 0
