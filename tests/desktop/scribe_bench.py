@@ -28,6 +28,7 @@ import json
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from chromium_e2e import chromium_binary, set_enabled  # noqa: E402
 from scribe_e2e import SYSTEM_PYTHON, Failure, active_pid  # noqa: E402
 
 # 54 characters, as in the figure a peer publishes, with letters outside ASCII.
@@ -142,15 +144,6 @@ class Keyboard:
     def run(self, *args):
         return subprocess.run([self.tool, *args], check=True, capture_output=True, text=True).stdout
 
-    def clear(self, field):
-        """Empties the field the way a user would (its text selected, then deleted)."""
-        if field.empty():
-            return
-        if on_wayland():
-            subprocess.run(["wtype", "-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace"], check=True)
-        else:
-            self.run("script", "+Control_L", "+a", "-a", "-Control_L", "+BackSpace", "-BackSpace")
-        field.landed("", 5)
 
 
 class GtkField:
@@ -174,14 +167,28 @@ class GtkField:
         texts = [l for _, l in self.lines.all if l.startswith("text ")]
         return not texts or texts[-1] == 'text ""'
 
+    def prepare(self, text):
+        """Empties the field for the next round (the fixture does it on SIGUSR1)."""
+        if not self.empty():
+            self.process.send_signal(signal.SIGUSR1)
+            self.landed("", 5)
+
     def close(self):
         self.process.terminate()
         self.process.wait(5)
 
 
+# The page tells its length at every input; told "clear" (once the text a
+# round waits for stood there), it empties itself and tells that too.
 PAD = """<!doctype html><title>pad</title>
-<textarea autofocus style="width:90vw;height:80vh"
-  oninput="fetch('/n?' + [...this.value].length)"></textarea>"""
+<textarea autofocus style="width:90vw;height:80vh" oninput="tell(this)"></textarea>
+<script>
+function tell(area) {
+  fetch('/n?' + [...area.value].length).then(r => r.text()).then(t => {
+    if (t == 'clear') { area.value = ''; tell(area); }
+  });
+}
+</script>"""
 
 
 class ChromiumField:
@@ -192,14 +199,17 @@ class ChromiumField:
     def __init__(self):
         self.lengths = queue.Queue()
         self.seen = []
-        lengths, seen = self.lengths, self.seen
+        self.clear_at = None
+        lengths, seen, field = self.lengths, self.seen, self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                body = PAD.encode() if self.path == "/" else b""
                 if self.path.startswith("/n?"):
                     seen.append(int(self.path[3:]))
                     lengths.put((time.monotonic(), seen[-1]))
-                body = PAD.encode() if self.path == "/" else b""
+                    if seen[-1] and seen[-1] == field.clear_at:
+                        body = b"clear"
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
@@ -212,18 +222,25 @@ class ChromiumField:
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.profile = tempfile.mkdtemp(prefix="quorvel-bench-chromium-")
+        # On Wayland Chromium joins the accessibility bus only where
+        # accessibility is on when it starts.
+        set_enabled(True)
         flags = ["--no-sandbox"] if os.geteuid() == 0 else []
         if on_wayland():
             flags += ["--ozone-platform=wayland"]
         self.process = subprocess.Popen(
-            ["chromium", *flags, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            [chromium_binary(), *flags, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--disable-dev-shm-usage", "--force-renderer-accessibility", "--user-data-dir=" + self.profile,
              "http://127.0.0.1:%d/" % self.server.server_address[1]],
             env=dict(os.environ, ACCESSIBILITY_ENABLED="1"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
-        wait_until(lambda: focused_pid() == self.process.pid, 40, "Chromium in front")
+        wait_until(lambda: focused_pid() in self.pids(), 40, "Chromium in front")
         time.sleep(2)  # the page loaded and its text area focused
+
+    def pids(self):
+        out = subprocess.run(["pgrep", "-s", str(self.process.pid)], capture_output=True, text=True).stdout
+        return {int(p) for p in out.split()}
 
     def landed(self, text, timeout):
         deadline = time.monotonic() + timeout
@@ -237,6 +254,12 @@ class ChromiumField:
 
     def empty(self):
         return not self.seen or self.seen[-1] == 0
+
+    def prepare(self, text):
+        """Waits for the page to have emptied itself after the last round."""
+        if not self.empty():
+            self.landed("", 5)
+        self.clear_at = len(text)
 
     def close(self):
         try:
@@ -306,6 +329,16 @@ def measure_keys(helper, keyboard, presses):
 
 
 def measure_snapshots(helper, count):
+    # A browser just started shows its text area on the accessibility bus a
+    # few seconds later; the rounds start once it is there.
+    deadline = time.monotonic() + 30
+    while True:
+        helper.send(cmd="snapshot", id=999)
+        if helper.reply("snapshot", id=999)[1].get("text_field") is True:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("snapshot never found the text field")
+        time.sleep(0.5)
     took = []
     for i in range(count):
         sent = helper.send(cmd="snapshot", id=1000 + i)
@@ -316,10 +349,10 @@ def measure_snapshots(helper, count):
     return took
 
 
-def measure_pastes(helper, keyboard, field, text, runs):
+def measure_pastes(helper, field, text, runs):
     took = []
     for _ in range(runs):
-        keyboard.clear(field)
+        field.prepare(text)
         helper.send(cmd="set_clipboard", text=text)
         helper.reply("clipboard_set")
         helper.send(cmd="snapshot", id=1)
@@ -330,7 +363,7 @@ def measure_pastes(helper, keyboard, field, text, runs):
     return took
 
 
-def measure_typist(keyboard, field, text, runs):
+def measure_typist(field, text, runs):
     """xdotool (wtype on Wayland) typing the same text, from its start to the
     whole text in the field; xdotool at its default pace (faster, it loses
     the characters it types through a remapped key)."""
@@ -339,7 +372,7 @@ def measure_typist(keyboard, field, text, runs):
         return None
     took = []
     for _ in range(runs):
-        keyboard.clear(field)
+        field.prepare(text)
         started = time.monotonic()
         subprocess.run(typist + [text], check=True, capture_output=True)
         try:
@@ -361,7 +394,12 @@ def main():
     texts = [("54 characters", SHORT_TEXT), ("1,000 characters", long_text(1000)),
              ("10,000 characters", long_text(10000))]
     print("%-48s %7s %7s %7s %7s  (n)   ms" % ("", "p50", "p95", "p99", "max"), flush=True)
+    # Chromium first: on sway 1.7 a Chromium started after a virtual
+    # keyboard's client has gone (every helper and wtype are such clients)
+    # crashes at once. The GTK window then opens in front of it.
+    chromium = None
     try:
+        chromium = ChromiumField()
         gtk = GtkField()
         try:
             row("start -> ready", measure_ready(options.quorvel, rounds["ready"]))
@@ -371,12 +409,11 @@ def main():
                     row("key press -> key line", measure_keys(helper, keyboard, rounds["keys"]))
                 row("snapshot -> reply (GTK)", measure_snapshots(helper, rounds["snapshots"]))
                 for label, text in texts:
-                    row("paste_chord -> text, GTK, %s" % label, measure_pastes(helper, keyboard, gtk, text,
-                                                                             rounds["pastes"]))
+                    row("paste_chord -> text, GTK, %s" % label, measure_pastes(helper, gtk, text, rounds["pastes"]))
             finally:
                 helper.close()
             for label, text in texts[:1 if options.short else 2]:
-                typed = measure_typist(keyboard, gtk, text, max(1, rounds["pastes"] // 4))
+                typed = measure_typist(gtk, text, max(1, rounds["pastes"] // 4))
                 typist = "wtype" if on_wayland() else "xdotool type"
                 if isinstance(typed, list):
                     row("%s -> text, GTK, %s" % (typist, label), typed)
@@ -384,21 +421,21 @@ def main():
                     print("%-48s %s" % ("%s, GTK, %s" % (typist, label), typed or "not installed"), flush=True)
         finally:
             gtk.close()
-        chromium = ChromiumField()
+        wait_until(lambda: focused_pid() in chromium.pids(), 10, "Chromium in front again")
+        helper = Helper(options.quorvel)
         try:
-            helper = Helper(options.quorvel)
-            try:
-                row("snapshot -> reply (Chromium)", measure_snapshots(helper, rounds["snapshots"]))
-                for label, text in texts:
-                    row("paste_chord -> text, Chromium, %s" % label,
-                        measure_pastes(helper, keyboard, chromium, text, rounds["pastes"]))
-            finally:
-                helper.close()
+            row("snapshot -> reply (Chromium)", measure_snapshots(helper, rounds["snapshots"]))
+            for label, text in texts:
+                row("paste_chord -> text, Chromium, %s" % label,
+                    measure_pastes(helper, chromium, text, rounds["pastes"]))
         finally:
-            chromium.close()
+            helper.close()
     except Failure as failure:
         print("FAIL %s" % failure, flush=True)
         return 1
+    finally:
+        if chromium:
+            chromium.close()
     if not on_wayland() and keyboard.run("held").split():
         print("FAIL keys left down: %s" % keyboard.run("held").split(), flush=True)
         return 1
