@@ -275,11 +275,15 @@ def check(condition, message, quorvel=None):
         raise Failure(message)
 
 
-def scenario_meet(args, server):
+def scenario_meet(args, server, markup="inline"):
     """A Meet page: captions grow and split, speaking tiles, the mic relabelled,
-    then the window closes itself: GONE, and the accessibility switch is back."""
+    then the window closes itself: GONE, and the accessibility switch is back.
+    The caption's name and words are inline spans, or blocks; the lines are
+    the same for both, in either browser."""
     check(not is_enabled(), "accessibility is switched off before the run")
-    browser = Browser(server.url("launcher.html?open=" + "meet.html%3Fclose%3D9000"))
+    server.go.discard("meet")  # the page waits for the observer again
+    page = "meet.html%3Fclose%3D9000" + ("%26markup%3Dblock" if markup == "block" else "")
+    browser = Browser(server.url("launcher.html?open=" + page))
     try:
         browser.settle()
         q = Quorvel(args.quorvel, ["Meet - abc-defg-hij", "abc-defg-hij", "live"])
@@ -617,6 +621,7 @@ def main():
         return 0
     server = FixtureServer()
     scenarios = [("meet", lambda: scenario_meet(args, server)),
+                 ("meet-block-markup", lambda: scenario_meet(args, server, "block")),
                  ("teams", lambda: scenario_teams(args, server)),
                  ("title-change", lambda: scenario_title_change(args, server)),
                  ("large-page-switched-on", lambda: scenario_large_page_switched_on(args)),
