@@ -42,24 +42,31 @@ std::optional<unsigned long> statusField(const std::string& statusPath, std::str
   return std::nullopt;
 }
 
+/// Calls `visit` with each NUL-separated entry of a /proc file (an
+/// environment, a command line), at most `limit` bytes of them, until it
+/// answers true; whether one did. Read entry by entry: no buffer of the
+/// limit's size for every process looked at.
+template <typename Visit>
+bool anyEntry(const std::string& path, std::size_t limit, Visit visit) {
+  std::ifstream file(path, std::ios::binary);
+  std::string entry;
+  for (std::size_t read = 0; read < limit && std::getline(file, entry, '\0'); read += entry.size() + 1) {
+    if (visit(entry)) return true;
+  }
+  return false;
+}
+
 /// DBUS_SESSION_BUS_ADDRESS from the process's environment; empty when
 /// absent or unreadable (another user's).
 std::string busAddressOf(const std::string& environPath) {
-  constexpr std::size_t maxEnvironment = 1 << 20;
-  std::ifstream file(environPath, std::ios::binary);
-  std::string environment;
-  environment.resize(maxEnvironment);
-  file.read(environment.data(), static_cast<std::streamsize>(environment.size()));
-  environment.resize(static_cast<std::size_t>(file.gcount()));
   constexpr std::string_view key = "DBUS_SESSION_BUS_ADDRESS=";
-  std::size_t at = 0;
-  while (at < environment.size()) {
-    std::size_t end = environment.find('\0', at);
-    if (end == std::string::npos) end = environment.size();
-    if (environment.compare(at, key.size(), key) == 0) return environment.substr(at + key.size(), end - at - key.size());
-    at = end + 1;
-  }
-  return "";
+  std::string bus;
+  anyEntry(environPath, 1 << 20, [&](const std::string& entry) {
+    if (entry.compare(0, key.size(), key) != 0) return false;
+    bus = entry.substr(key.size());
+    return true;
+  });
+  return bus;
 }
 
 /// The session bus a process was started on. Chromium writes its process
@@ -89,12 +96,9 @@ bool belongsTo(const std::string& procRoot, const std::string& base, const Sessi
 /// Chromium's helpers (renderers, GPU, zygote) carry --type= in their
 /// command line, Firefox's -contentproc.
 bool isHelper(const std::string& cmdlinePath) {
-  constexpr std::size_t maxCommandLine = 1 << 16;
-  std::ifstream file(cmdlinePath, std::ios::binary);
-  std::string cmdline(maxCommandLine, '\0');
-  file.read(cmdline.data(), static_cast<std::streamsize>(cmdline.size()));
-  cmdline.resize(static_cast<std::size_t>(file.gcount()));
-  return cmdline.find("--type=") != std::string::npos || cmdline.find("-contentproc") != std::string::npos;
+  return anyEntry(cmdlinePath, 1 << 16, [](const std::string& argument) {
+    return argument.find("--type=") != std::string::npos || argument.find("-contentproc") != std::string::npos;
+  });
 }
 
 }  // namespace
