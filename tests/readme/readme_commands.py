@@ -219,7 +219,7 @@ COMMANDS = [
     (r"build/quorvel --version", plain(contains=["quorvel "])),
     (r"build/quorvel --help", plain(contains=["usage: quorvel <windowTitle>", "--scribe", "man quorvel"])),
     (r"\(cd clients/node && npm ci && npm pack\)", plain(contains=["quorvel-", ".tgz"], timeout=600)),
-    (r"\(cd clients/python && python3 -m pip wheel --no-deps --no-build-isolation -w dist \.\)",
+    (r"\(cd clients/python && /usr/bin/python3 -m pip wheel --no-deps --no-build-isolation -w dist \.\)",
      plain(contains=["quorvel-"], timeout=600)),
     (r'scripts/demo examples/teams-demo.json "" teams', held(["CAPTION\t", "MUTE\t"], timeout=300)),
     (r"QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/mic-demo.json build/quorvel - - mic", for_a_while(["MIC\t"])),
