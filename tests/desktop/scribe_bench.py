@@ -113,7 +113,8 @@ class Helper:
         # In a Wayland session without a portal the helper says why it cannot
         # watch keys instead; it pastes all the same.
         started = ("ready", "permission_missing", "keys_unavailable")
-        self.ready_at = self.events.wait(lambda e: e.get("event") in started, 20, "ready")[0]
+        self.ready_at, first = self.events.wait(lambda e: e.get("event") in started, 20, "ready")
+        self.first_event = first["event"]
 
     def send(self, **command):
         self.process.stdin.write((json.dumps(command) + "\n").encode())
@@ -294,12 +295,15 @@ def row(label, values_ms):
 
 
 def measure_ready(binary, runs):
-    took = []
+    """Start to the first event: `ready`, or where keys cannot be watched
+    (a headless sway has no portal), the event that says why."""
+    took, events = [], set()
     for _ in range(runs):
         helper = Helper(binary)
         took.append((helper.ready_at - helper.started) * 1000)
+        events.add(helper.first_event)
         helper.close()
-    return took
+    return took, " or ".join(sorted(events))
 
 
 def measure_keys(helper, keyboard, presses):
@@ -402,7 +406,8 @@ def main():
         chromium = ChromiumField()
         gtk = GtkField()
         try:
-            row("start -> ready", measure_ready(options.quorvel, rounds["ready"]))
+            took, first = measure_ready(options.quorvel, rounds["ready"])
+            row("start -> %s" % first, took)
             helper = Helper(options.quorvel)
             try:
                 if not on_wayland():
