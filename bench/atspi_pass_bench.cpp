@@ -107,8 +107,17 @@ int main(int argc, char** argv) {
   // walk has ended (up to 35 s on the largest pages), then 4.2 s more, past
   // the 3 s for which the speakers of the captions it found are watched
   // closely.
+  auto firstStart = std::chrono::steady_clock::now();
+  double firstWall = -1;
+  long firstCalls = 0;
+  std::map<std::string, long> firstByMember;
   for (int i = 0, after = 0; after < 12 && i < 120; ++i, after += streams.micKnown ? 1 : 0) {
     scanOnce(session);
+    if (streams.micKnown && firstWall < 0) {
+      firstWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStart).count();
+      firstCalls = busCalls;
+      firstByMember = callsByMember;
+    }
     p.runLoop.sleep(0.35);
   }
   if (!session.counters.everFoundMeetWindow && !session.counters.trackingTeams) {
@@ -134,6 +143,12 @@ int main(int argc, char** argv) {
   std::printf("  lines per pass                    %.1f\n", double(streams.lines - linesBefore) / passes);
   if (std::getenv("QUORVEL_BENCH_BREAKDOWN")) {
     for (const auto& [member, calls] : callsByMember) std::printf("    %-50s %.1f\n", member.c_str(), double(calls) / passes);
+  }
+  std::printf("until the first MUTE line:\n");
+  std::printf("  wall time                         %.1f ms\n", firstWall * 1000);
+  std::printf("  accessibility bus calls           %ld\n", firstCalls);
+  if (std::getenv("QUORVEL_BENCH_BREAKDOWN")) {
+    for (const auto& [member, calls] : firstByMember) std::printf("    %-50s %ld\n", member.c_str(), calls);
   }
   return 0;
 }

@@ -205,6 +205,12 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   std::optional<AtspiRole> role = roleOf(accessible);
   if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
+  if (*kept == MirroredAttribute::Children && isDocumentRole(*role) &&
+      !mirror_->everRead(accessible, MirroredAttribute::Children)) {
+    // A page not walked yet: its elements are read together, not one by one.
+    prefetchSubtree(accessible);
+    if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
+  }
   return readIntoMirror(accessible, *kept, *role, attribute);
 }
 

@@ -87,6 +87,9 @@ class AtspiAccessibility : public Accessibility {
   /// Reads from the application and keeps what it answered.
   std::optional<AttributeValue> readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept, AtspiRole role,
                                                std::string_view attribute);
+  /// Reads a document's elements into the mirror level by level, each
+  /// level's requests sent together (atspi_prefetch.cpp).
+  void prefetchSubtree(AtspiAccessible* root);
   /// Reads again, after a pass, what events may have missed.
   void rereadDue();
   /// Reads again, after a pass, whether each window is still open, its frame

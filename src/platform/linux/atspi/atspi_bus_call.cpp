@@ -12,13 +12,20 @@ namespace {
 // How often a wait looks again at the request timeout.
 constexpr gint64 kSliceMs = 20;
 
+// Requests in flight at once: well inside any bus's limit on pending replies.
+constexpr std::size_t kChunk = 32;
+
 }  // namespace
 
-std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char* interface, const char* method) {
+std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char* interface, const char* method,
+                                       const std::vector<dbus_int32_t>& arguments) {
   AtspiObject* object = ATSPI_OBJECT(accessible);
   if (!object || !object->app || !object->app->bus || !object->app->bus_name || !object->path) return std::nullopt;
   DBusMessageOwned message(dbus_message_new_method_call(object->app->bus_name, object->path, interface, method));
   if (!message) return std::nullopt;
+  for (dbus_int32_t argument : arguments) {
+    if (!dbus_message_append_args(message.get(), DBUS_TYPE_INT32, &argument, DBUS_TYPE_INVALID)) return std::nullopt;
+  }
   DBusPendingCall* pending = nullptr;
   // libdbus's own timeout is only a backstop: awaitAnswer decides.
   if (!dbus_connection_send_with_reply(object->app->bus, message.get(), &pending, currentRequestTimeout() + 1000) ||
@@ -38,6 +45,28 @@ DBusMessageOwned awaitAnswer(BusCall& call) {
     }
   }
   return DBusMessageOwned(dbus_pending_call_steal_reply(call.pending.get()));
+}
+
+bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* interface, const char* method,
+                 const std::vector<dbus_int32_t>& arguments,
+                 const std::function<void(std::size_t index, DBusMessage* answer)>& take) {
+  for (std::size_t begin = 0; begin < accessibles.size(); begin += kChunk) {
+    std::size_t end = std::min(accessibles.size(), begin + kChunk);
+    std::vector<std::pair<std::size_t, BusCall>> calls;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (auto call = sendToAccessible(accessibles[i], interface, method, arguments)) calls.emplace_back(i, std::move(*call));
+    }
+    for (auto& [index, call] : calls) {
+      DBusMessageOwned answer = awaitAnswer(call);
+      if (!answer) return true;
+      if (dbus_message_is_error(answer.get(), DBUS_ERROR_NO_REPLY)) {
+        noteTimedOutRequest(call.started);
+        return true;
+      }
+      take(index, answer.get());
+    }
+  }
+  return false;
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -3,8 +3,10 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -28,9 +30,10 @@ struct BusCall {
   gint64 started = 0;
 };
 
-/// Sends `method` of `interface` to the accessible; none when it has no
+/// Sends `method` of `interface` (with these whole-number arguments) to the accessible; none when it has no
 /// application to ask.
-std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char* interface, const char* method);
+std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char* interface, const char* method,
+                                       const std::vector<dbus_int32_t>& arguments = {});
 
 /// The answer (a reply or an error), or none once the request has waited
 /// longer than the request timeout as it stands now, as libatspi waits: so an
@@ -38,5 +41,15 @@ std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char*
 /// the wait short. The connection is served meanwhile (events included).
 /// A wait that ran out counts as a timed-out request.
 DBusMessageOwned awaitAnswer(BusCall& call);
+
+/// The same request of many accessibles, sent a few dozen at a time and
+/// awaited together: the application answers them in one go and this
+/// process is not woken once per element. Each answer (a reply or an error)
+/// is handed to `take` with the index of its accessible as it is awaited, and
+/// freed after. True when a wait ran out (a frozen application, or an
+/// ending): the rest is then neither awaited nor asked.
+bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* interface, const char* method,
+                 const std::vector<dbus_int32_t>& arguments,
+                 const std::function<void(std::size_t index, DBusMessage* answer)>& take);
 
 }  // namespace quorvel::platform::linuxdesktop

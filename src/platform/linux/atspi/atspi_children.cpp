@@ -36,8 +36,23 @@ std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
 
 }  // namespace
 
+bool childListsReadable() { return _atspi_dbus_consume_accessible != nullptr; }
+
+std::optional<ChildObjects> childObjectsIn(DBusMessage* reply) {
+  if (!childListsReadable() || !dbus_message_has_signature(reply, "a(so)")) return std::nullopt;
+  DBusMessageIter iter, list;
+  dbus_message_iter_init(reply, &iter);
+  dbus_message_iter_recurse(&iter, &list);
+  ChildObjects children;
+  while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT && children.size() < kMaxChildren) {
+    // Moves past the entry; null for the null object.
+    if (auto child = adoptObject(_atspi_dbus_consume_accessible(&list))) children.push_back(std::move(child));
+  }
+  return children;
+}
+
 std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
-  if (!_atspi_dbus_consume_accessible) return askChildByChild(parent);
+  if (!childListsReadable()) return askChildByChild(parent);
   std::optional<BusCall> call = sendToAccessible(parent, "org.a11y.atspi.Accessible", "GetChildren");
   if (!call) return askChildByChild(parent);
   DBusMessageOwned reply = awaitAnswer(*call);
@@ -47,16 +62,7 @@ std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
     if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) noteTimedOutRequest(call->started);
     return std::nullopt;
   }
-  if (!dbus_message_has_signature(reply.get(), "a(so)")) return std::nullopt;
-  DBusMessageIter iter, list;
-  dbus_message_iter_init(reply.get(), &iter);
-  dbus_message_iter_recurse(&iter, &list);
-  ChildObjects children;
-  while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT && children.size() < kMaxChildren) {
-    // Moves past the entry; null for the null object.
-    if (auto child = adoptObject(_atspi_dbus_consume_accessible(&list))) children.push_back(std::move(child));
-  }
-  return children;
+  return childObjectsIn(reply.get());
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -12,9 +12,6 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-// Requests in flight at once: well inside any bus's limit on pending replies.
-constexpr std::size_t kChunk = 32;
-
 TextList classNames(const char* classes) {
   TextList list;
   const char* start = classes;
@@ -77,23 +74,11 @@ std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible) {
 ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles) {
   ClassListsRead read;
   read.answers.resize(accessibles.size());
-  for (std::size_t begin = 0; begin < accessibles.size() && !read.timedOut; begin += kChunk) {
-    std::size_t end = std::min(accessibles.size(), begin + kChunk);
-    std::vector<std::pair<std::size_t, BusCall>> calls;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (auto call = sendToAccessible(accessibles[i], "org.a11y.atspi.Accessible", "GetAttributes")) {
-        calls.emplace_back(i, std::move(*call));
-      }
-    }
-    for (auto& [index, call] : calls) {
-      read.answers[index] = answerOf(call);
-      // A frozen application, or an ending: the rest is not waited for.
-      if (!read.answers[index]) {
-        read.timedOut = true;
-        break;
-      }
-    }
-  }
+  read.timedOut = askTogether(accessibles, "org.a11y.atspi.Accessible", "GetAttributes", {},
+                              [&](std::size_t index, DBusMessage* answer) {
+                                // Any failure reads as a libatspi request's would: nothing there.
+                                read.answers[index] = parseAttributes(answer).value_or(ClassAndId{});
+                              });
   return read;
 }
 

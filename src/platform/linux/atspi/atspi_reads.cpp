@@ -54,21 +54,24 @@ std::optional<std::string> ownText(AtspiAccessible* accessible) {
 /// The children, with the runs of text between them as static texts, in the
 /// order the page shows them. Chromium puts U+FFFC in a container's text where
 /// each child object stands.
-std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
-  std::optional<ChildObjects> objects = childObjects(accessible);
-  if (!objects) return std::nullopt;
-  ElementList children;
-  bool textAsObjects = false;
-  for (GObjectOwned<AtspiAccessible>& child : *objects) {
-    textAsObjects = textAsObjects || roleOf(child.get()) == ATSPI_ROLE_STATIC;
-    children.push_back(AtspiElement::adopt(child.release()));
-  }
+}  // namespace
+
+bool childrenNeedText(AtspiRole role, const ChildObjects& objects) {
   // Where the browser exposes text nodes as static objects of their own, its
   // text runs are already there.
-  if (textAsObjects || roleOwnsItsText(role) || isWindowRole(role) || role == ATSPI_ROLE_APPLICATION) {
-    return children;
+  for (const auto& child : objects) {
+    if (roleOf(child.get()) == ATSPI_ROLE_STATIC) return false;
   }
-  std::optional<std::string> text = ownText(accessible);
+  return !roleOwnsItsText(role) && !isWindowRole(role) && role != ATSPI_ROLE_APPLICATION;
+}
+
+ElementList childrenFrom(AtspiAccessible* accessible, AtspiRole role, ChildObjects objects,
+                         const std::optional<std::string>* ownTextRead) {
+  bool needText = childrenNeedText(role, objects);
+  ElementList children;
+  for (GObjectOwned<AtspiAccessible>& child : objects) children.push_back(AtspiElement::adopt(child.release()));
+  if (!needText) return children;
+  std::optional<std::string> text = ownTextRead ? *ownTextRead : ownText(accessible);
   if (!text || text->empty()) return children;
 
   static const std::string placeholder = "\xEF\xBF\xBC";
@@ -98,6 +101,14 @@ std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole rol
     merged.insert(merged.end(), children.begin(), children.end());
   }
   return merged;
+}
+
+namespace {
+
+std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
+  std::optional<ChildObjects> objects = childObjects(accessible);
+  if (!objects) return std::nullopt;
+  return childrenFrom(accessible, role, std::move(*objects));
 }
 
 std::optional<std::string> documentUri(AtspiAccessible* document) {

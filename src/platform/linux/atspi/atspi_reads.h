@@ -10,6 +10,7 @@
 
 #include "platform/attribute_value.h"
 #include "platform/linux/atspi/accessibility_switch.h"
+#include "platform/linux/atspi/atspi_children.h"
 #include "platform/linux/atspi/window_placement.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -25,6 +26,14 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* accessible, std::s
                                              const ApplicationName& applicationName, WindowPlacement& placement);
 
 std::optional<AtspiRole> roleOf(AtspiAccessible* accessible);
+/// Whether an element's children as AXChildren gives them take its own text
+/// (the runs between its child objects).
+bool childrenNeedText(AtspiRole role, const ChildObjects& objects);
+/// An element's children as AXChildren gives them, from its child objects:
+/// with the runs of its own text between them (read here where needed,
+/// unless `ownTextRead` holds what was read of it: none for no text).
+ElementList childrenFrom(AtspiAccessible* accessible, AtspiRole role, ChildObjects objects,
+                         const std::optional<std::string>* ownTextRead = nullptr);
 /// The class list and the DOM id, from one request.
 std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible);
 /// The frame as the application gives it (see WindowPlacement for what

@@ -113,6 +113,11 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
   return &entry->value;
 }
 
+bool TreeMirror::everRead(NodeKey node, MirroredAttribute attribute) const {
+  auto found = nodes_.find(node);
+  return found != nodes_.end() && found->second.entry(attribute) != nullptr;
+}
+
 std::uint64_t TreeMirror::epoch(NodeKey node) const {
   auto found = nodes_.find(node);
   return found == nodes_.end() ? 0 : found->second.epoch;
@@ -171,6 +176,13 @@ void TreeMirror::markEveryPass(NodeKey key, Node& node) {
 
 TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {
   for (Entry& kept : entries) {
+    if (kept.attribute == attribute) return &kept;
+  }
+  return nullptr;
+}
+
+const TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) const {
+  for (const Entry& kept : entries) {
     if (kept.attribute == attribute) return &kept;
   }
   return nullptr;

@@ -82,6 +82,9 @@ class TreeMirror {
   /// document and frame; its title, which the application reports changes
   /// of, at least every `titlesEverySeconds`.
   const std::optional<AttributeValue>* find(NodeKey node, MirroredAttribute attribute, bool shortLived = false);
+  /// Whether the attribute of the node was ever read (and kept, even if out
+  /// of date since).
+  bool everRead(NodeKey node, MirroredAttribute attribute) const;
   /// Taken before a read and handed to store: a change reported while the
   /// read was under way leaves the stored result out of date.
   std::uint64_t epoch(NodeKey node) const;
@@ -150,6 +153,7 @@ class TreeMirror {
     // Only what was read: an element is read for a handful of attributes.
     std::vector<Entry> entries;
     Entry* entry(MirroredAttribute attribute);
+    const Entry* entry(MirroredAttribute attribute) const;
     Entry& entryFor(MirroredAttribute attribute);
     std::uint64_t epoch = 0;
     std::uint64_t stamp = 0;   // the last change here or below
