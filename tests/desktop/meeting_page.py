@@ -5,7 +5,10 @@ a tile and an entry in an open people list, both with a name label; a caption
 region holds ten caption blocks that keep changing; chat history fills the
 page up to about `elements` accessible elements. With each new speaker the
 speaking mark moves to that speaker's tile, placed at a height above the name
-label that changes from turn to turn (0 = the label itself, up to 5 levels).
+label that changes from turn to turn (0 = the label itself, from `lowest_mark`
+up to `heights` levels: 0 to 5 by default, the tile itself at the top). Other shapes: the caption
+region `caption_depth` levels further down, after everything else
+(`captions_last`), and the tiles in a grid of rows (`grid`).
 
 `teams(elements)`: a Teams-like call page: call controls found by DOM ids, a
 "… is speaking" note, live captions in the region named "Live Captions".
@@ -28,14 +31,26 @@ def participant_names(count):
                        + ("" if i < len(FIRST_NAMES) * 5 else " %d" % i)) for i in range(count)]
 
 
-def _tile(i, name):
-    # Five wrappers between the tile and its label: the mark can sit on any.
+def _tile(i, name, heights=MAX_HEIGHT):
+    # Wrappers between the tile and its label: the mark can sit on any.
     label = '<div class="oZRSLe">%s</div>' % html.escape(name)
     inner = label
-    for level in range(1, MAX_HEIGHT):
+    for level in range(1, heights):
         inner = '<div class="w%d" tabindex="-1">%s</div>' % (level, inner)
     return ('<div id="tile-%d" class="dkjMxf" tabindex="-1">%s'
             '<button aria-label="Pin %s">pin</button></div>' % (i, inner, html.escape(name)))
+
+
+def _grid(tiles, columns=5):
+    rows = ['<div role="row">%s</div>' % ''.join('<div role="gridcell">%s</div>' % t for t in tiles[r:r + columns])
+            for r in range(0, len(tiles), columns)]
+    return '<div role="grid" aria-label="Participants">%s</div>' % ''.join(rows)
+
+
+def _nested(inner, depth):
+    for level in range(depth):
+        inner = '<div class="n%d" tabindex="-1">%s</div>' % (level, inner)
+    return inner
 
 
 def _person(i, name):
@@ -56,7 +71,7 @@ def _chat(count):
 
 _SCRIPT = """
 const SPEAKERS = %(speakers)s;
-const BLOCKS = %(blocks)d, INTERVAL = %(interval)d, DURATION = %(duration)d, HEIGHTS = %(heights)d;
+const BLOCKS = %(blocks)d, INTERVAL = %(interval)d, DURATION = %(duration)d, HEIGHTS = %(heights)d, LOWEST = %(lowest)d;
 let counter = 0, nextBlock = BLOCKS, turn = 0;
 const $ = (id) => document.getElementById(id);
 function log(entry) {
@@ -73,7 +88,7 @@ let marked = null;
 function setSpeaking(speaker) {
   if (marked) marked.classList.remove("kssMZb");
   turn += 1;
-  marked = markHolder(TILE_OF[speaker], turn %% (HEIGHTS + 1));
+  marked = markHolder(TILE_OF[speaker], LOWEST + turn %% (HEIGHTS - LOWEST + 1));
   marked.classList.add("kssMZb");
   log({kind: "speaking", speaker});
 }
@@ -115,10 +130,12 @@ waitForGo();
 """
 
 
-def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s=0, heights=MAX_HEIGHT):
+def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s=0, heights=MAX_HEIGHT,
+         caption_depth=0, captions_last=False, grid=False, lowest_mark=0):
     """A Meet-like page of about `elements` accessible elements."""
     names = participant_names(participants)
-    tiles = ''.join(_tile(i, name) for i, name in enumerate(names))
+    tile_list = [_tile(i, name, heights) for i, name in enumerate(names)]
+    tiles = _grid(tile_list) if grid else ''.join(tile_list)
     people = ''.join(_person(i, name) for i, name in enumerate(names))
     toolbar = ['<button id="mic" aria-label="Turn off microphone (ctrl + d)">mic</button>',
                '<button aria-label="Turn off camera (ctrl + e)">cam</button>']
@@ -129,22 +146,25 @@ def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s
         '<span id="words-%d">opening words %d</span></div>' % (i, html.escape(speakers[i % len(speakers)]), i, i)
         for i in range(blocks))
     # About 8 elements per tile, 5 per people entry, 3 per chat message.
-    used = 60 + participants * 13 + blocks * 3
+    used = 60 + participants * (8 + heights - MAX_HEIGHT + 5 + (1 if grid else 0)) + blocks * 3 + caption_depth
     chat = _chat(max(0, (elements - used) // 3))
     script = _SCRIPT % {"speakers": json.dumps(speakers), "blocks": blocks, "interval": interval_ms,
-                        "duration": duration_s, "heights": heights}
+                        "duration": duration_s, "heights": heights, "lowest": lowest_mark}
     tile_of = json.dumps({name: names.index(name) for name in speakers})
+    captions = _nested('<div id="captions" class="a4cQT" aria-live="polite">%s</div>' % first, caption_depth)
     return """<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Meet - abc-defg-hij</title></head><body>
 <div role="main">
   <div id="tiles">%s</div>
-  <div id="captions" class="a4cQT" aria-live="polite">%s</div>
+  %s
   <div role="toolbar" aria-label="Call controls">%s</div>
   <div role="complementary" aria-label="People"><div role="list" aria-label="In call">%s</div></div>
   <div role="complementary" aria-label="Chat">%s</div>
+  %s
 </div>
 <script>const TILE_OF = %s;%s</script></body></html>
-""" % (tiles, first, "".join(toolbar), people, chat, tile_of, script)
+""" % (tiles, "" if captions_last else captions, "".join(toolbar), people, chat, captions if captions_last else "",
+       tile_of, script)
 
 
 def generate(elements=1500, interval_ms=700, blocks=10, duration_s=0):

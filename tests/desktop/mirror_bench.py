@@ -6,15 +6,22 @@ Pages (--pages, comma-separated): meet-10, meet-50, meet-150 (Meet-like pages
 of about 1,500, 5,000 and 15,000 elements with 10, 50 and 150 participants,
 each with a tile and an entry in an open people list, the speaking mark
 moving with each new speaker to a height of 0 to 5 levels above the name
-label) and teams (a Teams-like page of about 3,000 elements). A caption
-changes every 2 s (--interval).
+label), teams (a Teams-like page of about 3,000 elements), and three other
+shapes: meet-deep (5,000 elements, the caption region 30 levels down at the
+end of the page), meet-far-mark (5,000 elements, the speaking mark 8 to 12
+levels above the name label) and meet-300 (15,000 elements, 300 tiles in a
+grid). A caption changes every 2 s (--interval).
 
 For each page and backend it prints: accessibility-bus calls per steady
 pass (page still), the browser's extra CPU while observed (all its processes,
-against the same page unobserved), quorvel's own CPU and peak RSS, caption
-latency p50/p95, captions missed or stale, how many new speakers were
-reported by a SAMPLE line (and how fast), and when the first line and the
-first MUTE line came. Exit status 1 when the mirror missed a caption or a
+against the same page watched only by the event listener below), quorvel's
+own CPU and peak RSS, caption latency p50/p95, the browser's own event delay
+for the same captions (tests/desktop/event_floor.py: a listener that reads
+each caption's text the moment its event arrives) and quorvel's latency above
+it, captions missed or stale, how many new speakers were
+reported by a SAMPLE line (and how fast), and when the first line, the
+first MUTE line and the first CAPTION line (the page shows captions from the
+start) came. Exit status 1 when the mirror missed a caption or a
 speaker, or showed one stale.
 
 Runs inside tests/desktop/desktop-session:
@@ -41,7 +48,13 @@ PAGES = {
     "meet-50": dict(kind="meet", participants=50, elements=5000),
     "meet-150": dict(kind="meet", participants=150, elements=15000),
     "teams": dict(kind="teams", participants=20, elements=3000),
+    # Other shapes: the caption region 30 levels down at the end of the page;
+    # the speaking mark 8 to 12 levels above the name label; 300 tiles in a grid.
+    "meet-deep": dict(kind="meet", participants=50, elements=5000, caption_depth=30, captions_last=True),
+    "meet-far-mark": dict(kind="meet", participants=50, elements=5000, heights=12, lowest_mark=8),
+    "meet-300": dict(kind="meet", participants=300, elements=15000, grid=True),
 }
+SHAPE = ("caption_depth", "captions_last", "heights", "lowest_mark", "grid")
 MEET = (["Meet - abc-defg-hij", "abc-defg-hij", "live"], {})
 TEAMS = (["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
 
@@ -82,6 +95,35 @@ class Server:
 
     def url(self):
         return "http://127.0.0.1:%d/meeting.html" % self.httpd.server_address[1]
+
+
+class EventFloor:
+    """The browser's own event delay: tests/desktop/event_floor.py reporting
+    every text change as it arrives, beside the observer for the whole run
+    (and in the unobserved phase, so that the browser's extra CPU is the
+    observer's alone)."""
+
+    def __init__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "event_floor.py")
+        self.process = subprocess.Popen(["/usr/bin/python3", script], stdout=subprocess.PIPE, text=True)
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            stamp, _, text = line.rstrip("\n").partition("\t")
+            self.seen.append((float(stamp), text))
+
+    def first_after(self, text, since):
+        """When an event first showed the text (None: never)."""
+        return next((t for t, shown in list(self.seen) if t >= since and text in shown), None)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
 
 
 def process_cpu(root, tree=True):
@@ -171,13 +213,16 @@ def observe(options, server, browser, invocation, mirror, seconds):
     figures["window"] = (start, end)
     first = next((t for t, line in stamped), None)
     first_mute = next((t for t, line in stamped if line.startswith("MUTE\t")), None)
+    first_caption = next((t for t, line in stamped if line.startswith("CAPTION\t")), None)
+    figures["first caption"] = first_caption - started if first_caption else float("nan")
     figures["first line"] = first - started if first else float("nan")
     figures["first mute"] = first_mute - started if first_mute else float("nan")
     return figures, list(stamped)
 
 
-def caption_figures(log, stamped, window, slack=1.0):
-    """Latencies of the captions shown in the window, those missed, and the
+def caption_figures(log, stamped, window, floor, slack=1.0):
+    """Latencies of the captions shown in the window, the browser's event
+    delay for each and quorvel's latency above it, those missed, and the
     lines that showed a caption the page had replaced `slack` seconds before."""
     start, end = window
     captions = [e for e in log if e.get("kind") == "caption"]
@@ -187,14 +232,18 @@ def caption_figures(log, stamped, window, slack=1.0):
             _, speaker, text = line.split("\t", 2)
             arrivals.append((t, speaker, text))
     shown = [e for e in captions if start <= e["t"] <= end - 2.0]
-    found, missed = [], []
+    found, missed, delays, above = [], [], [], []
     for entry in shown:
         hit = next((t for t, s, x in arrivals if s == entry["speaker"] and x == entry["text"] and t >= entry["t"] - 0.05),
                    None)
         if hit is None:
             missed.append(entry)
-        else:
-            found.append(max(0.0, hit - entry["t"]) * 1000)
+            continue
+        found.append(max(0.0, hit - entry["t"]) * 1000)
+        event = floor.first_after(entry["text"], entry["t"] - 0.05)
+        if event is not None:
+            delays.append(max(0.0, event - entry["t"]) * 1000)
+            above.append((hit - event) * 1000)
     by_block, replaced_at, known = {}, {}, set()
     for entry in captions:
         by_block.setdefault(entry["block"], []).append(entry)
@@ -213,7 +262,7 @@ def caption_figures(log, stamped, window, slack=1.0):
             stale.append((t, speaker, text, "never shown"))
         elif key in replaced_at and t - replaced_at[key] > slack:
             stale.append((t, speaker, text, "replaced %.2f s before" % (t - replaced_at[key])))
-    return found, missed, shown, stale
+    return found, missed, shown, stale, delays, above
 
 
 def speaker_figures(log, stamped, window, slack=1.0):
@@ -251,7 +300,8 @@ def percentile(values, p):
 def measure_page(options, name, run_mirrors):
     spec = PAGES[name]
     if spec["kind"] == "meet":
-        page = meeting_page.meet(spec["participants"], spec["elements"], interval_ms=options.interval)
+        page = meeting_page.meet(spec["participants"], spec["elements"], interval_ms=options.interval,
+                                 **{k: v for k, v in spec.items() if k in SHAPE})
         invocation = MEET
     else:
         page = meeting_page.teams(spec["elements"], spec["participants"], interval_ms=options.interval)
@@ -259,6 +309,7 @@ def measure_page(options, name, run_mirrors):
     server = Server(page)
     browser = chromium_e2e.Browser(server.url())
     results = {}
+    floor = None
     try:
         time.sleep(5 if spec["elements"] < 10000 else 10)
         for mirror in run_mirrors:  # the page is still: steady passes
@@ -270,24 +321,30 @@ def measure_page(options, name, run_mirrors):
                 time.sleep(2)
             results[mirror] = {"calls": calls, "wall": wall}
         server.go = True
+        floor = EventFloor()
         time.sleep(2)
         base_start = process_cpu(browser.process.pid)
         time.sleep(options.phase)
         baseline = (process_cpu(browser.process.pid) - base_start) / options.phase
         for mirror in run_mirrors:
             figures, stamped = observe(options, server, browser, invocation, mirror, options.phase)
-            found, missed, shown, stale = caption_figures(server.log, stamped, figures["window"])
+            found, missed, shown, stale, delays, above = caption_figures(server.log, stamped, figures["window"], floor)
             reported, stale_samples = speaker_figures(server.log, stamped, figures["window"])
             heard = [r for r in reported if r is not None]
             results[mirror].update({
                 "cpu": (figures["browser"] - baseline) * 100, "own": figures["own"], "rss": figures["rss"],
                 "p50": percentile(found, 50), "p95": percentile(found, 95),
+                "floor p50": percentile(delays, 50), "floor p95": percentile(delays, 95), "floored": len(delays),
+                "above p50": percentile(above, 50), "above p95": percentile(above, 95),
                 "shown": len(shown), "missed": missed, "stale": stale,
                 "speakers": len(reported), "speakers heard": len(heard), "sample p95": percentile(heard, 95),
                 "stale samples": stale_samples,
                 "first line": figures["first line"], "first mute": figures["first mute"],
+                "first caption": figures["first caption"],
             })
     finally:
+        if floor is not None:
+            floor.close()
         browser.close()
         server.httpd.shutdown()
     return results, baseline
@@ -295,7 +352,7 @@ def measure_page(options, name, run_mirrors):
 
 def report(name, results, baseline, run):
     spec = PAGES[name]
-    print("\n%s (%d participants, about %d elements), run %d; browser CPU unobserved %.1f %% of a core"
+    print("\n%s (%d participants, about %d elements), run %d; browser CPU unobserved (event listener only) %.1f %% of a core"
           % (name, spec["participants"], spec["elements"], run, baseline * 100))
     columns = [m for m in ("1", "0") if m in results]
     print("%-44s" % "" + "".join("%14s" % ("mirror" if m == "1" else "no mirror") for m in columns))
@@ -306,11 +363,14 @@ def report(name, results, baseline, run):
         ("quorvel's own CPU (% of a core)", lambda r: "%.1f" % r["own"]),
         ("quorvel's peak RSS (MiB)", lambda r: "%.1f" % r["rss"]),
         ("caption latency p50 / p95 (ms)", lambda r: "%.0f / %.0f" % (r["p50"], r["p95"])),
+        ("browser's event delay p50 / p95 (ms)", lambda r: "%.0f / %.0f" % (r["floor p50"], r["floor p95"])),
+        ("latency above the event p50 / p95 (ms)", lambda r: "%.0f / %.0f" % (r["above p50"], r["above p95"])),
         ("captions shown / missed / stale", lambda r: "%d/%d/%d" % (r["shown"], len(r["missed"]), len(r["stale"]))),
         ("new speakers with a SAMPLE / all", lambda r: "%d/%d" % (r["speakers heard"], r["speakers"])),
         ("new speaker's first SAMPLE p95 (ms)", lambda r: "%.0f" % r["sample p95"]),
         ("SAMPLE lines for a past speaker", lambda r: "%d" % len(r["stale samples"])),
-        ("first line / first MUTE (s)", lambda r: "%.2f / %.2f" % (r["first line"], r["first mute"])),
+        ("first line / MUTE / CAPTION (s)",
+         lambda r: "%.2f/%.2f/%.2f" % (r["first line"], r["first mute"], r["first caption"])),
     ]
     for label, cell in rows:
         print("%-44s" % label + "".join("%14s" % cell(results[m]) for m in columns))
