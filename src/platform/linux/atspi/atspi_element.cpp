@@ -29,24 +29,33 @@ std::string_view busNameView(AtspiAccessible* accessible) {
 
 }  // namespace
 
+struct AtspiElement::Made : AtspiElement {
+  Made(Kind kind, AtspiAccessible* accessible, int index, std::string text, std::optional<Pid> pid)
+      : AtspiElement(kind, accessible, index, std::move(text), pid) {}
+};
+
+Element AtspiElement::make(Kind kind, AtspiAccessible* accessible, int index, std::string text,
+                           std::optional<Pid> pid) {
+  return Element(std::make_shared<const Made>(kind, accessible, index, std::move(text), pid));
+}
+
 Element AtspiElement::adopt(AtspiAccessible* accessible, std::optional<Pid> applicationPid) {
   if (!accessible) return {};
-  return Element(std::shared_ptr<const ElementObject>(
-      new AtspiElement(Kind::Accessible, accessible, 0, {}, applicationPid)));
+  return make(Kind::Accessible, accessible, 0, {}, applicationPid);
 }
 
 Element AtspiElement::textRun(AtspiAccessible* container, int index, std::string text) {
   g_object_ref(container);
-  return Element(std::shared_ptr<const ElementObject>(
-      new AtspiElement(Kind::TextRun, container, index, std::move(text), std::nullopt)));
+  return make(Kind::TextRun, container, index, std::move(text), std::nullopt);
 }
 
-Element AtspiElement::systemWide() {
-  return Element(std::shared_ptr<const ElementObject>(new AtspiElement(Kind::SystemWide, nullptr, 0, {}, std::nullopt)));
-}
+Element AtspiElement::systemWide() { return make(Kind::SystemWide, nullptr, 0, {}, std::nullopt); }
 
-Element AtspiElement::missingApplication(Pid pid) {
-  return Element(std::shared_ptr<const ElementObject>(new AtspiElement(Kind::Missing, nullptr, 0, {}, pid)));
+Element AtspiElement::missingApplication(Pid pid) { return make(Kind::Missing, nullptr, 0, {}, pid); }
+
+const std::string& AtspiElement::text() const {
+  static const std::string none;
+  return text_ ? *text_ : none;
 }
 
 AtspiElement::~AtspiElement() {

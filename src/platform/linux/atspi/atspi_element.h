@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,7 +35,8 @@ class AtspiElement : public ElementObject {
 
   Kind kind() const { return kind_; }
   AtspiAccessible* accessible() const { return accessible_; }
-  const std::string& text() const { return text_; }
+  /// A text run's text (empty for any other kind).
+  const std::string& text() const;
   /// Set for application elements made from a process id.
   std::optional<Pid> applicationPid() const { return pid_; }
 
@@ -43,14 +45,18 @@ class AtspiElement : public ElementObject {
   }
 
  private:
+  struct Made;  // gives make_shared the constructor: one allocation per handle
   AtspiElement(Kind kind, AtspiAccessible* accessible, int index, std::string text, std::optional<Pid> pid)
-      : kind_(kind), accessible_(accessible), index_(index), text_(std::move(text)), pid_(pid) {}
+      : kind_(kind), index_(index), pid_(pid), accessible_(accessible),
+        text_(text.empty() ? nullptr : std::make_unique<const std::string>(std::move(text))) {}
+  static Element make(Kind kind, AtspiAccessible* accessible, int index, std::string text, std::optional<Pid> pid);
 
+  // A page holds tens of thousands of these: kept small, the text apart.
   Kind kind_;
-  AtspiAccessible* accessible_;  // owned reference, or null
   int index_;
-  std::string text_;
   std::optional<Pid> pid_;
+  AtspiAccessible* accessible_;  // owned reference, or null
+  std::unique_ptr<const std::string> text_;  // a text run's, else null
 };
 
 /// The bus name and object path that identify an accessible.

@@ -190,6 +190,10 @@ const TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) co
 
 TreeMirror::Entry& TreeMirror::Node::entryFor(MirroredAttribute attribute) {
   if (Entry* kept = entry(attribute)) return *kept;
+  // An element of a page is read for its role, children, class list and id:
+  // room for those at once, not grown 1, 2, 4 (the copies freed on the way
+  // are most of what a first walk leaves scattered).
+  if (entries.empty()) entries.reserve(4);
   return entries.emplace_back(Entry{std::nullopt, attribute, false});
 }
 
