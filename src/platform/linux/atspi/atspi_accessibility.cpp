@@ -508,7 +508,7 @@ void AtspiAccessibility::checkBrowsersOffTheBus() {
   // Once, after the observer has looked for a few seconds: a browser started
   // just now registers within two.
   if (now - browsersFirstChecked_ < 5.0 || !hint_ || !browsersTold_.empty()) return;
-  for (const BrowserProcess& browser : runningBrowsers("/proc", SessionOwner::current())) {
+  for (const BrowserProcess& browser : browserScan_.running(SessionOwner::current(), now)) {
     bool listed = false;
     for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;
     if (listed || !browsersTold_.insert(browser.pid).second) continue;
@@ -531,7 +531,9 @@ const std::vector<BrowserProcess>& AtspiAccessibility::browsersThatJoinLater() {
   if (joinLaterCheckedAt_ >= 0 && now - joinLaterCheckedAt_ < 1.0) return joinLater_;
   joinLaterCheckedAt_ = now;
   joinLater_.clear();
-  for (BrowserProcess& browser : runningBrowsers("/proc", SessionOwner::current())) {
+  // Once a second, so cheaply: only processes new since the last look
+  // (and, now and then, the rest) are looked at.
+  for (BrowserProcess& browser : browserScan_.running(SessionOwner::current(), now)) {
     if (!browser.joinsWhenSwitchedOn) continue;
     bool listed = false;
     for (const auto& entry : applications_.list()) listed = listed || entry.pid == browser.pid;

@@ -122,6 +122,7 @@ class AtspiAccessibility : public Accessibility {
   };
   std::map<std::string, DocumentWatch> documents_;  // by bus name
   double browsersFirstChecked_ = 0;
+  BrowserScan browserScan_;
   std::vector<BrowserProcess> joinLater_;
   double joinLaterCheckedAt_ = -1;
   std::set<Pid> browsersTold_;

@@ -27,8 +27,10 @@ std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char*
     if (!dbus_message_append_args(message.get(), DBUS_TYPE_INT32, &argument, DBUS_TYPE_INVALID)) return std::nullopt;
   }
   DBusPendingCall* pending = nullptr;
-  // libdbus's own timeout is only a backstop: awaitAnswer decides.
-  if (!dbus_connection_send_with_reply(object->app->bus, message.get(), &pending, currentRequestTimeout() + 1000) ||
+  // No timeout of libdbus's: awaitAnswer decides, and a request without one
+  // adds no timer to the main loop (libatspi's loop glue would attach one
+  // and wake the loop for it, for every request).
+  if (!dbus_connection_send_with_reply(object->app->bus, message.get(), &pending, DBUS_TIMEOUT_INFINITE) ||
       !pending) {
     return std::nullopt;
   }

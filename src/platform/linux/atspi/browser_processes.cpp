@@ -109,20 +109,35 @@ SessionOwner SessionOwner::current() {
 }
 
 std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot, const std::optional<SessionOwner>& owner) {
+  return BrowserScan(procRoot, 0).running(owner, 0);
+}
+
+std::vector<BrowserProcess> BrowserScan::running(const std::optional<SessionOwner>& owner, double now) {
   std::vector<BrowserProcess> browsers;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot_.c_str()), ::closedir);
   if (!dir) return browsers;
+  std::unordered_map<Pid, double> stillRunning;
   while (dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    std::string base = procRoot + "/" + std::string(name);
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    auto pid = static_cast<Pid>(std::stol(std::string(name)));
+    if (auto known = noBrowserSince_.find(pid); known != noBrowserSince_.end() && now - known->second < recheckSeconds_) {
+      stillRunning.insert(*known);
+      continue;
+    }
+    std::string base = procRoot_ + "/" + std::string(name);
     std::string comm = firstLine(base + "/comm");
     bool known = false, gecko = false;
     for (std::string_view browser : kBrowserNames) known = known || comm == browser;
     for (std::string_view browser : kGeckoNames) gecko = gecko || comm == browser;
-    if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(procRoot, base, *owner))) continue;
-    browsers.push_back({static_cast<Pid>(std::stol(std::string(name))), comm, gecko});
+    // A helper stays one, as does another user's or session's browser.
+    if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(procRoot_, base, *owner))) {
+      stillRunning.emplace(pid, now);
+      continue;
+    }
+    browsers.push_back({pid, comm, gecko});
   }
+  noBrowserSince_ = std::move(stillRunning);
   return browsers;
 }
 

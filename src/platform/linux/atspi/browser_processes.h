@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/pid.h"
@@ -31,5 +32,23 @@ struct SessionOwner {
 /// this accessibility desktop).
 std::vector<BrowserProcess> runningBrowsers(const std::string& procRoot = "/proc",
                                             const std::optional<SessionOwner>& owner = std::nullopt);
+
+/// runningBrowsers made again and again at little cost: a process found to
+/// be no browser of ours (another program, a helper, another session's) is
+/// not looked at again for
+/// `recheckSeconds` (a launcher that becomes a browser keeps its process id,
+/// so it is looked at again after that). What it remembers is bounded by the
+/// processes running.
+class BrowserScan {
+ public:
+  explicit BrowserScan(std::string procRoot = "/proc", double recheckSeconds = 10)
+      : procRoot_(std::move(procRoot)), recheckSeconds_(recheckSeconds) {}
+  std::vector<BrowserProcess> running(const std::optional<SessionOwner>& owner, double now);
+
+ private:
+  std::string procRoot_;
+  double recheckSeconds_;
+  std::unordered_map<Pid, double> noBrowserSince_;  // when its name was read
+};
 
 }  // namespace quorvel::platform::linuxdesktop

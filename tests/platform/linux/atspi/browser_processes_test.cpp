@@ -92,5 +92,36 @@ TEST(RunningBrowsers, OnlyThisUsersOnThisSessionBus) {
   fs::remove_all(root);
 }
 
+TEST(BrowserScan, LooksAgainOnlyAtNewProcessesUntilTheRecheckIsDue) {
+  fs::path root = fs::temp_directory_path() / ("quorvel-proc-scan-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto process = [&](const char* pid, const char* comm) {
+    fs::create_directories(root / pid);
+    std::ofstream(root / pid / "comm") << comm << "\n";
+    std::ofstream(root / pid / "cmdline", std::ios::binary) << comm;
+  };
+  auto pids = [](const std::vector<BrowserProcess>& browsers) {
+    std::vector<Pid> found;
+    for (const auto& b : browsers) found.push_back(b.pid);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  process("300", "bash");
+  process("301", "chromium");
+  BrowserScan scan(root.string(), 10);
+  EXPECT_EQ(pids(scan.running(std::nullopt, 0)), std::vector<Pid>{301});
+  // The launcher becomes Firefox under the same id; a new browser starts.
+  process("300", "firefox-esr");
+  process("302", "firefox");
+  EXPECT_EQ(pids(scan.running(std::nullopt, 5)), (std::vector<Pid>{301, 302})) << "new processes are seen at once";
+  EXPECT_EQ(pids(scan.running(std::nullopt, 10)), (std::vector<Pid>{300, 301, 302})) << "the rest after the recheck";
+  // An ended process is forgotten: its id, used again, is looked at afresh.
+  fs::remove_all(root / "300");
+  EXPECT_EQ(pids(scan.running(std::nullopt, 11)), (std::vector<Pid>{301, 302}));
+  process("300", "chrome");
+  EXPECT_EQ(pids(scan.running(std::nullopt, 12)), (std::vector<Pid>{300, 301, 302}));
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace quorvel::platform::linuxdesktop
