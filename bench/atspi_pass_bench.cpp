@@ -29,6 +29,7 @@
 // libdbus send functions come first in symbol lookup and forward to libdbus.
 static long busCalls = 0;
 static std::map<std::string, long> callsByMember;
+static bool traceCalls = false;  // QUORVEL_BENCH_TRACE: every call of the last pass
 
 static void countCall(DBusMessage* m) {
   ++busCalls;
@@ -43,6 +44,11 @@ static void countCall(DBusMessage* m) {
     }
   }
   ++callsByMember[key];
+  if (traceCalls) {
+    const char* path = dbus_message_get_path(m);
+    const char* to = dbus_message_get_destination(m);
+    std::printf("    call %s %s %s\n", key.c_str(), path ? path : "?", to ? to : "?");
+  }
 }
 
 extern "C" dbus_bool_t dbus_connection_send_with_reply(DBusConnection* c, DBusMessage* m, DBusPendingCall** p, int t) {
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
   long linesBefore = streams.lines;
   double wall = 0;
   for (int i = 0; i < passes; ++i) {
+    traceCalls = i == passes - 1 && std::getenv("QUORVEL_BENCH_TRACE");
     auto start = std::chrono::steady_clock::now();
     scanOnce(session);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

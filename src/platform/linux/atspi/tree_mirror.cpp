@@ -49,6 +49,9 @@ constexpr std::pair<std::string_view, std::uint32_t> staleByEvent[] = {
 constexpr std::uint32_t everyPassAttributes =
     bit(MirroredAttribute::Role) | bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) |
     bit(MirroredAttribute::Document) | bit(MirroredAttribute::Position) | bit(MirroredAttribute::Size);
+// Of those, what applications report changes of: read again less often.
+constexpr std::uint32_t reportedAttributes =
+    bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) | bit(MirroredAttribute::Document);
 
 bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b) {
   if (!a || !b) return !a && !b;
@@ -283,10 +286,11 @@ void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
 std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::windowReadsDue() {
   double now = clock_();
   std::uint32_t due = everyPassAttributes;
-  if (lastTitles_ >= 0 && now - lastTitles_ < settings_.titlesEverySeconds) {
-    due &= ~bit(MirroredAttribute::Title);
+  if (lastReported_ >= 0 && now - lastReported_ < settings_.reportedEverySeconds) {
+    // Events tell of these in between; a pass reads what they made stale.
+    due &= ~reportedAttributes;
   } else {
-    lastTitles_ = now;
+    lastReported_ = now;
   }
   std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> reads;
   std::erase_if(everyPassNodes_, [this, due, &reads](NodeKey key) {

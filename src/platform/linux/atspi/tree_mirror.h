@@ -63,10 +63,15 @@ class TreeMirror {
 
   struct Settings {
     double watchedPerSecond = 30;   // token paths: elements whose class list and id are read again
-    double backstopPerSecond = 5;   // everything kept: elements read again a second
+    // Everything kept: elements read again a second (each up to three
+    // requests; the browsers tried report every change these catch, and a
+    // steady pass is otherwise about 20 requests).
+    double backstopPerSecond = 2;
     std::size_t maxNodes = 40000;   // beyond this, everything is forgotten
     double freshForSeconds = 3;     // how long a `keepFresh` request lasts
-    double titlesEverySeconds = 1;  // a window's title, read again even without an event
+    // What the application reports changes of (a window's title and
+    // document, an application's windows), read again even without an event.
+    double reportedEverySeconds = 1;
   };
 
   struct Stats {
@@ -78,9 +83,9 @@ class TreeMirror {
   /// The kept result of a read (which may be a failure), or null when it is
   /// to be read from the application (unknown, out of date, or due). A
   /// `shortLived` node (a window, an application) is read again after every
-  /// pass (`windowReadsDue`), whatever its events say, as are its windows,
-  /// document and frame; its title, which the application reports changes
-  /// of, at least every `titlesEverySeconds`.
+  /// pass (`windowReadsDue`), whatever its events say, as is its frame; its
+  /// title, document and windows, which the application reports changes of,
+  /// at least every `reportedEverySeconds`.
   const std::optional<AttributeValue>* find(NodeKey node, MirroredAttribute attribute, bool shortLived = false);
   /// Whether the attribute of the node was ever read (and kept, even if out
   /// of date since).
@@ -193,7 +198,7 @@ class TreeMirror {
   Schedule schedules_[2];  // 0: watched paths, 1: everything
   double lastDue_ = -1;
   double lastReread_ = -1;
-  double lastTitles_ = -1;
+  double lastReported_ = -1;
   std::uint64_t nextTurn_ = 0;
   std::uint64_t nextStamp_ = 0;
   std::vector<NodeKey> everyPassNodes_;

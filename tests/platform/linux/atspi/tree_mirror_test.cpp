@@ -194,7 +194,7 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
   for (const auto& [node, count] : f.rereads) EXPECT_LE(count, 2);
 }
 
-TEST(TreeMirror, WindowsAreReadAgainAfterEveryPassAndWhatTheirEventsReportByThePassItself) {
+TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePassItself) {
   Fixture f;
   int app = 0, window = 0;
   f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{element(&window)});
@@ -230,7 +230,7 @@ TEST(TreeMirror, WindowsAreReadAgainAfterEveryPassAndWhatTheirEventsReportByTheP
   for (int i = 0; i < 3; ++i) {
     Reads r = pass();
     EXPECT_EQ(r.inPass, 0) << "no pass waits for a window's reads";
-    EXPECT_EQ(r.afterPass, i == 2 ? 4 : 3) << "the windows, whether open, the frame; the title once a second";
+    EXPECT_EQ(r.afterPass, i == 2 ? 4 : 2) << "whether open and the frame; the windows and title once a second";
   }
 
   // No event for a moved window: the pass after next sees it (one pass old).
@@ -259,6 +259,18 @@ TEST(TreeMirror, WindowsAreReadAgainAfterEveryPassAndWhatTheirEventsReportByTheP
   f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{});
   f.mirror.changed(&app, "object:children-changed:remove");
   EXPECT_FALSE(pass().open);
+
+  // It opens again, and closes without a word: seen within a second or so.
+  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{element(&window)});
+  f.mirror.changed(&app, "object:children-changed:add");
+  EXPECT_TRUE(pass().open);
+  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{});
+  double closedAfter = -1;
+  for (int i = 1; i <= 6 && closedAfter < 0; ++i) {
+    if (!pass().open) closedAfter = i * 0.35;
+  }
+  EXPECT_GT(closedAfter, 0);
+  EXPECT_LE(closedAfter, 1.0 + 2 * 0.35);
 }
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
