@@ -30,6 +30,7 @@ Runs inside tests/desktop/desktop-session:
 """
 
 import argparse
+import bisect
 import http.server
 import json
 import os
@@ -114,9 +115,15 @@ class EventFloor:
             stamp, _, text = line.rstrip("\n").partition("\t")
             self.seen.append((float(stamp), text))
 
-    def first_after(self, text, since):
-        """When an event first showed the text (None: never)."""
-        return next((t for t, shown in list(self.seen) if t >= since and text in shown), None)
+    def first_after(self, text, since, within=5.0):
+        """When an event first showed the text (None: not within `within` s)."""
+        seen = self.seen
+        i = bisect.bisect_left(seen, (since, ""))
+        while i < len(seen) and seen[i][0] <= since + within:
+            if text in seen[i][1]:
+                return seen[i][0]
+            i += 1
+        return None
 
     def close(self):
         self.process.terminate()
@@ -149,11 +156,11 @@ def process_cpu(root, tree=True):
     return total
 
 
-def peak_rss_mib(pid):
+def peak_rss_mib(pid, field="VmHWM:"):
     try:
         with open("/proc/%d/status" % pid) as f:
             for line in f:
-                if line.startswith("VmHWM:"):
+                if line.startswith(field):
                     return int(line.split()[1]) / 1024.0
     except OSError:
         pass
@@ -202,8 +209,12 @@ def observe(options, server, browser, invocation, mirror, seconds):
         time.sleep(3)  # the first passes fill the mirror
         browser_start, own_start = process_cpu(browser.process.pid), process_cpu(q.process.pid, tree=False)
         start = time.time()
-        time.sleep(seconds)
+        samples = []
+        while time.time() - start < seconds:
+            time.sleep(min(options.rss_every or seconds, max(0.0, seconds - (time.time() - start))))
+            samples.append((time.time() - start, peak_rss_mib(q.process.pid, "VmRSS:")))
         end = time.time()
+        figures["rss samples"] = samples
         figures["browser"] = (process_cpu(browser.process.pid) - browser_start) / (end - start)
         figures["own"] = (process_cpu(q.process.pid, tree=False) - own_start) / (end - start) * 100
         figures["rss"] = peak_rss_mib(q.process.pid)
@@ -233,9 +244,13 @@ def caption_figures(log, stamped, window, floor, slack=1.0):
             arrivals.append((t, speaker, text))
     shown = [e for e in captions if start <= e["t"] <= end - 2.0]
     found, missed, delays, above = [], [], [], []
+    by_caption = {}
+    for t, speaker, text in arrivals:
+        by_caption.setdefault((speaker, text), []).append(t)
     for entry in shown:
-        hit = next((t for t, s, x in arrivals if s == entry["speaker"] and x == entry["text"] and t >= entry["t"] - 0.05),
-                   None)
+        times = by_caption.get((entry["speaker"], entry["text"]), [])
+        at = bisect.bisect_left(times, entry["t"] - 0.05)
+        hit = times[at] if at < len(times) else None
         if hit is None:
             missed.append(entry)
             continue
@@ -324,8 +339,9 @@ def measure_page(options, name, run_mirrors):
         floor = EventFloor()
         time.sleep(2)
         base_start = process_cpu(browser.process.pid)
-        time.sleep(options.phase)
-        baseline = (process_cpu(browser.process.pid) - base_start) / options.phase
+        base_phase = min(options.phase, 60)
+        time.sleep(base_phase)
+        baseline = (process_cpu(browser.process.pid) - base_start) / base_phase
         for mirror in run_mirrors:
             figures, stamped = observe(options, server, browser, invocation, mirror, options.phase)
             found, missed, shown, stale, delays, above = caption_figures(server.log, stamped, figures["window"], floor)
@@ -340,7 +356,7 @@ def measure_page(options, name, run_mirrors):
                 "speakers": len(reported), "speakers heard": len(heard), "sample p95": percentile(heard, 95),
                 "stale samples": stale_samples,
                 "first line": figures["first line"], "first mute": figures["first mute"],
-                "first caption": figures["first caption"],
+                "first caption": figures["first caption"], "rss samples": figures["rss samples"],
             })
     finally:
         if floor is not None:
@@ -374,6 +390,9 @@ def report(name, results, baseline, run):
     ]
     for label, cell in rows:
         print("%-44s" % label + "".join("%14s" % cell(results[m]) for m in columns))
+    samples = results["1"]["rss samples"]
+    if len(samples) > 1:
+        print("quorvel's RSS over the run (MiB): " + ", ".join("%.0f s %.1f" % sample for sample in samples))
     sys.stdout.flush()
     m = results["1"]
     failed = False
@@ -395,11 +414,15 @@ def main():
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--bench", required=True)
     parser.add_argument("--pages", default="meet-10")
-    parser.add_argument("--phase", type=float, default=20, help="seconds per CPU phase")
+    parser.add_argument("--phase", type=float, default=20,
+                        help="seconds observed (and unobserved, up to 60) per page")
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--interval", type=int, default=2000, help="ms between caption changes")
     parser.add_argument("--mirror-only", action="store_true", help="leave out the run without the mirror")
     parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox"])
+    parser.add_argument("--rss-every", type=float, default=0,
+                        help="seconds between samples of quorvel's RSS while observed (a long meeting: "
+                             "--interval 100 --phase 1200 --rss-every 60)")
     options = parser.parse_args()
     chromium_e2e.BROWSER = options.browser
     failed = False
