@@ -77,10 +77,14 @@ void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     }
     std::vector<std::optional<ChildObjects>> objects(asked.size());
     std::vector<AtspiAccessible*> unknownRoles;
+    std::size_t childCount = 0;
     bool timedOut = askTogether(asked, "org.a11y.atspi.Accessible", "GetChildren", {},
                                 [&](std::size_t i, DBusMessage* answer) {
+                                  // Beyond the bound, the walk reads the rest itself.
+                                  if (fetched + childCount > kMaxElements) return;
                                   objects[i] = childObjectsIn(answer);
                                   if (!objects[i]) return;
+                                  childCount += objects[i]->size();
                                   for (const auto& child : *objects[i]) {
                                     if (!roleKnown(child.get())) unknownRoles.push_back(child.get());
                                   }
