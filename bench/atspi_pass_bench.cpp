@@ -51,10 +51,14 @@ static void countCall(DBusMessage* m) {
   }
 }
 
+// libdbus's blocking send makes its request through the other one, which is
+// then not counted a second time.
+static thread_local bool inBlockingSend = false;
+
 extern "C" dbus_bool_t dbus_connection_send_with_reply(DBusConnection* c, DBusMessage* m, DBusPendingCall** p, int t) {
   using Fn = dbus_bool_t (*)(DBusConnection*, DBusMessage*, DBusPendingCall**, int);
   static Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "dbus_connection_send_with_reply"));
-  countCall(m);
+  if (!inBlockingSend) countCall(m);
   return next(c, m, p, t);
 }
 
@@ -62,7 +66,10 @@ extern "C" DBusMessage* dbus_connection_send_with_reply_and_block(DBusConnection
   using Fn = DBusMessage* (*)(DBusConnection*, DBusMessage*, int, DBusError*);
   static Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "dbus_connection_send_with_reply_and_block"));
   countCall(m);
-  return next(c, m, t, e);
+  inBlockingSend = true;
+  DBusMessage* reply = next(c, m, t, e);
+  inBlockingSend = false;
+  return reply;
 }
 
 namespace {
