@@ -77,7 +77,11 @@ void AtspiAccessibility::mirrorApplication(const std::string& busName) {
     // Keys are the objects themselves: held while kept, so none is reused.
     mirror_->setTokens(tokens_);
     mirror_->onKept = [](TreeMirror::NodeKey key) { g_object_ref(const_cast<void*>(key)); };
-    mirror_->onDropped = [](TreeMirror::NodeKey key) { g_object_unref(const_cast<void*>(key)); };
+    mirror_->onDropped = [this](TreeMirror::NodeKey key) {
+      auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+      if (forgettingGone_) releaseFromLibatspi(accessible);
+      g_object_unref(accessible);
+    };
     mirrorListener_ = adoptObject(atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr));
     for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_.get(), type, nullptr);
   }
@@ -100,7 +104,7 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
   if (event->source && event->type && self->mirror_ && self->mirrored(event->source)) {
     std::string_view type = event->type;
     if (startsWith(type, "object:children-changed:remove") && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
-      if (auto* child = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) self->mirror_->forget(child);
+      if (auto* child = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) self->forgetGone(child);
     }
     bool rebuilt = documentRebuilt(type, event->detail1);
     if (rebuilt && !self->mirror_->subtreeStamp(event->source)) {
@@ -108,7 +112,9 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
       // keep (it sends no children-changed for that). Its parent is asked for
       // outside event handling, where a request cannot deadlock.
       self->noteNewDocument(event->source);
-    } else if ((startsWith(type, "object:state-changed:defunct") && event->detail1) || rebuilt) {
+    } else if (startsWith(type, "object:state-changed:defunct") && event->detail1) {
+      self->forgetGone(event->source);
+    } else if (rebuilt) {
       self->mirror_->forget(event->source);
     } else {
       self->mirror_->changed(event->source, type);
@@ -128,6 +134,49 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
     }
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::releaseFromLibatspi(AtspiAccessible* accessible) {
+  // libatspi keeps every element it ever met in its application's table
+  // until the application names it gone with a cache signal, which browsers
+  // do not send: a meeting's churn of caption nodes would pile up there
+  // (4 MiB in 20 minutes of 10 changes a second).
+  AtspiObject* object = ATSPI_OBJECT(accessible);
+  if (!object || !object->app || !object->app->hash || !object->path) return;
+  if (g_hash_table_lookup(object->app->hash, object->path) == accessible) {
+    g_hash_table_remove(object->app->hash, object->path);
+  }
+}
+
+void AtspiAccessibility::sweepLibatspi() {
+  double now = g_get_monotonic_time() / 1e6;
+  if (now - sweptAt_ < sweepEverySeconds) return;
+  sweptAt_ = now;
+  // What nobody but libatspi's table holds: elements met in events and never
+  // read (a caption's text nodes as they come and go), or read and dropped
+  // since. libatspi makes a new one if the application names it again.
+  for (const auto& entry : applications_.list()) {
+    AtspiObject* application = ATSPI_OBJECT(entry.application.get());
+    if (!application || !application->app || !application->app->hash || !application->app->bus_name ||
+        !mirroredApps_.count(std::string_view(application->app->bus_name))) {
+      continue;
+    }
+    g_hash_table_foreach_remove(
+        application->app->hash,
+        [](gpointer, gpointer value, gpointer) -> gboolean {
+          return ATSPI_IS_ACCESSIBLE(value) && G_OBJECT(value)->ref_count == 1;
+        },
+        nullptr);
+  }
+}
+
+void AtspiAccessibility::forgetGone(AtspiAccessible* accessible) {
+  // Held: the mirror's reference may be the last one besides libatspi's.
+  GObjectOwned<AtspiAccessible> held = retainObject(accessible);
+  forgettingGone_ = true;
+  mirror_->forget(accessible);
+  forgettingGone_ = false;
+  releaseFromLibatspi(accessible);
 }
 
 void AtspiAccessibility::noteNewDocument(AtspiAccessible* document) {
@@ -418,6 +467,7 @@ void AtspiAccessibility::passEnded() {
   }
   rereadDue();
   readWindowsAgain();
+  sweepLibatspi();
 }
 
 void AtspiAccessibility::readWindowsAgain() {

@@ -101,6 +101,17 @@ class AtspiAccessibility : public Accessibility {
   /// A document built in place of one kept: its nearest kept ancestor's
   /// children are read again (the browser reports no change there).
   void noteNewDocument(AtspiAccessible* document);
+  /// The application says the element is gone: dropped from the mirror with
+  /// what is known below it, and from libatspi's table of the application's
+  /// elements (which would otherwise keep them all for good).
+  void forgetGone(AtspiAccessible* accessible);
+  static void releaseFromLibatspi(AtspiAccessible* accessible);
+  bool forgettingGone_ = false;
+  /// Now and then, after a pass: drops from libatspi's tables of the watched
+  /// applications the elements nobody else holds.
+  void sweepLibatspi();
+  static constexpr double sweepEverySeconds = 10;
+  double sweptAt_ = 0;
   void linkNewDocuments();
   static constexpr std::size_t maxNewDocuments = 8;
   static constexpr int maxDocumentDepth = 16;
