@@ -139,6 +139,16 @@ user_pref("browser.tabs.warnOnClose", false);
 """
 
 
+def end_process(process, grace):
+    """SIGTERM, and SIGKILL after `grace` seconds."""
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def browser_name():
     """The browser's name on the accessibility desktop."""
     return "Firefox" if BROWSER == "firefox" else "Chromium"
@@ -176,12 +186,7 @@ class Browser:
         time.sleep(8 if BROWSER == "firefox" else 3)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process, 10)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 

@@ -126,11 +126,7 @@ class EventFloor:
         return None
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        chromium_e2e.end_process(self.process, 5)
 
 
 def process_cpu(root, tree=True):
