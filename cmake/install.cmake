@@ -54,6 +54,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # library dependencies computed by dpkg-shlibdeps
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+# libpulse is loaded when `mic` first asks the sound server (without it, the
+# kernel's capture devices answer), so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, libpulse0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
