@@ -1,7 +1,6 @@
 #include "platform/linux/atspi/tree_mirror.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 namespace quorvel::platform::linuxdesktop {
@@ -12,6 +11,14 @@ namespace {
 constexpr int maxPathLength = 256;
 
 constexpr std::uint32_t bit(MirroredAttribute attribute) { return 1u << static_cast<unsigned>(attribute); }
+
+std::vector<MirroredAttribute> attributesIn(std::uint32_t bits) {
+  std::vector<MirroredAttribute> attributes;
+  for (unsigned a = 0; a < static_cast<unsigned>(MirroredAttribute::Count); ++a) {
+    if (bits & (1u << a)) attributes.push_back(static_cast<MirroredAttribute>(a));
+  }
+  return attributes;
+}
 
 constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
     {"AXRole", MirroredAttribute::Role},
@@ -53,26 +60,6 @@ constexpr std::uint32_t everyPassAttributes =
 constexpr std::uint32_t reportedAttributes =
     bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) | bit(MirroredAttribute::Document);
 
-bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b) {
-  if (!a || !b) return !a && !b;
-  if (a->index() != b->index()) return false;
-  return std::visit(
-      [&b](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        const T& y = std::get<T>(*b);
-        if constexpr (std::is_same_v<T, Point>) {
-          return x.x == y.x && x.y == y.y;
-        } else if constexpr (std::is_same_v<T, Size>) {
-          return x.width == y.width && x.height == y.height;
-        } else if constexpr (std::is_same_v<T, OtherValue>) {
-          return x.description == y.description;
-        } else {
-          return x == y;
-        }
-      },
-      *a);
-}
-
 }  // namespace
 
 std::optional<MirroredAttribute> mirroredAttribute(std::string_view name) {
@@ -107,18 +94,17 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
   }
   Node& n = found->second;
   if (shortLived || attribute >= MirroredAttribute::Windows) markEveryPass(node, n);
-  Entry* entry = n.entry(attribute);
-  if (!entry || !entry->known) {
+  if (!(n.known & bit(attribute))) {
     ++stats_.misses;
     return nullptr;
   }
   ++stats_.hits;
-  return &entry->value;
+  return &valueOf(n, attribute);
 }
 
 bool TreeMirror::everRead(NodeKey node, MirroredAttribute attribute) const {
   auto found = nodes_.find(node);
-  return found != nodes_.end() && found->second.entry(attribute) != nullptr;
+  return found != nodes_.end() && found->second.has(attribute);
 }
 
 std::uint64_t TreeMirror::epoch(NodeKey node) const {
@@ -133,19 +119,24 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   // Read after every pass from the first one on, even for a node found
   // here first.
   if (attribute >= MirroredAttribute::Windows) markEveryPass(node, found->second);
-  if (found->second.epoch != epochBefore) return;  // changed while we read: keep nothing
-  bool first = found->second.entry(attribute) == nullptr;
-  Entry& entry = found->second.entryFor(attribute);
-  bool same = !first && sameValue(entry.value, value);
-  entry.value = std::move(value);
-  entry.known = true;
-  if (NodeKey parent = found->second.parent) {
+  Node& kept = found->second;
+  if (kept.epoch != epochBefore) return;  // changed while we read: keep nothing
+  ValuePool::Id& slot = kept.values[static_cast<std::size_t>(attribute)];
+  ValuePool::Id id = values_.intern(std::move(value));
+  // Equal values share one id.
+  bool same = kept.has(attribute) && slot == id;
+  values_.release(slot);
+  slot = id;
+  kept.read |= bit(attribute);
+  kept.known |= bit(attribute);
+  if (NodeKey parent = kept.parent) {
     if (auto above = nodes_.find(parent); above != nodes_.end()) above->second.childReads |= bit(attribute);
   }
   if (!same) touch(node);
-  if (!entry.value) return;
+  const std::optional<AttributeValue>& stored = values_.value(id);
+  if (!stored) return;
   if (attribute == MirroredAttribute::Children) {
-    if (const auto* list = std::get_if<ElementList>(&*entry.value)) {
+    if (const auto* list = std::get_if<ElementList>(&*stored)) {
       for (const Element& child : *list) {
         NodeKey childKey = keyOf_(child);
         if (!childKey || childKey == node) continue;
@@ -153,7 +144,7 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
       }
     }
   } else if ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
-             carriesToken(*entry.value)) {
+             carriesToken(*stored)) {
     watchPath(node);
   }
 }
@@ -177,29 +168,6 @@ void TreeMirror::markEveryPass(NodeKey key, Node& node) {
   everyPassNodes_.push_back(key);
 }
 
-TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) {
-  for (Entry& kept : entries) {
-    if (kept.attribute == attribute) return &kept;
-  }
-  return nullptr;
-}
-
-const TreeMirror::Entry* TreeMirror::Node::entry(MirroredAttribute attribute) const {
-  for (const Entry& kept : entries) {
-    if (kept.attribute == attribute) return &kept;
-  }
-  return nullptr;
-}
-
-TreeMirror::Entry& TreeMirror::Node::entryFor(MirroredAttribute attribute) {
-  if (Entry* kept = entry(attribute)) return *kept;
-  // An element of a page is read for its role, children, class list and id:
-  // room for those at once, not grown 1, 2, 4 (the copies freed on the way
-  // are most of what a first walk leaves scattered).
-  if (entries.empty()) entries.reserve(4);
-  return entries.emplace_back(Entry{std::nullopt, attribute, false});
-}
-
 void TreeMirror::touch(NodeKey node) {
   std::uint64_t stamp = ++nextStamp_;
   for (int step = 0; node && step < maxPathLength; ++step) {
@@ -217,21 +185,16 @@ std::optional<std::uint64_t> TreeMirror::subtreeStamp(NodeKey node) const {
 }
 
 void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes) {
-  bool any = false;
-  for (Entry& kept : entry.entries) {
-    if ((attributes & bit(kept.attribute)) && kept.known) {
-      kept.known = false;
-      any = true;
-    }
-  }
-  if (any) touch(node);
+  if (!(entry.known & attributes)) return;
+  entry.known &= static_cast<std::uint16_t>(~attributes);
+  touch(node);
 }
 
-bool TreeMirror::isDocument(Node& node) {
+bool TreeMirror::isDocument(const Node& node) const {
   // Class lists and ids belong to a page's elements: the browser's own
   // frame and panels above its document have none.
-  const Entry* role = node.entry(MirroredAttribute::Role);
-  const std::string* name = role && role->value ? std::get_if<std::string>(&*role->value) : nullptr;
+  const std::optional<AttributeValue>& role = valueOf(node, MirroredAttribute::Role);
+  const std::string* name = node.has(MirroredAttribute::Role) && role ? std::get_if<std::string>(&*role) : nullptr;
   return name && *name == "AXWebArea";
 }
 
@@ -296,10 +259,7 @@ std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> Tree
   std::erase_if(everyPassNodes_, [this, due, &reads](NodeKey key) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) return true;
-    std::vector<MirroredAttribute> attributes;
-    for (const Entry& entry : found->second.entries) {
-      if (due & bit(entry.attribute)) attributes.push_back(entry.attribute);
-    }
+    std::vector<MirroredAttribute> attributes = attributesIn(found->second.read & due);
     invalidate(key, found->second, due);
     if (!attributes.empty()) reads.emplace_back(key, std::move(attributes));
     return false;
@@ -351,12 +311,8 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
       if (!node.watched) continue;
       if (!node.fresh) due->push_back(key);  // a fresh one is there already
     } else {
-      std::vector<MirroredAttribute> kept;
-      for (const Entry& entry : node.entries) {
-        // A window's own reads come with every pass anyway.
-        bool everyPass = node.everyPass && (everyPassAttributes & bit(entry.attribute));
-        if (entry.known && !everyPass) kept.push_back(entry.attribute);
-      }
+      // A window's own reads come with every pass anyway.
+      std::vector<MirroredAttribute> kept = attributesIn(node.known & ~(node.everyPass ? everyPassAttributes : 0u));
       if (!kept.empty()) rereads->emplace_back(key, std::move(kept));
     }
     ++stats_.refreshes;
@@ -366,7 +322,7 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
 }
 
 void TreeMirror::noteChildrenChanged(NodeKey node, Node& entry) {
-  if (entry.childrenChanged || !entry.childReads || !entry.entry(MirroredAttribute::Children)) return;
+  if (entry.childrenChanged || !entry.childReads || !entry.has(MirroredAttribute::Children)) return;
   if (childrenChanged_.size() >= maxChildrenChanged) return;  // the pass reads the rest itself
   entry.childrenChanged = true;
   childrenChanged_.push_back(node);
@@ -378,11 +334,7 @@ std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> Tree
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;  // dropped meanwhile
     found->second.childrenChanged = false;
-    std::vector<MirroredAttribute> reads;
-    for (unsigned a = 0; a < static_cast<unsigned>(MirroredAttribute::Count); ++a) {
-      if (found->second.childReads & (1u << a)) reads.push_back(static_cast<MirroredAttribute>(a));
-    }
-    due.emplace_back(key, std::move(reads));
+    due.emplace_back(key, attributesIn(found->second.childReads));
   }
   childrenChanged_.clear();
   return due;
@@ -417,14 +369,15 @@ void TreeMirror::forget(NodeKey node) {
     pending.pop_back();
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;
-    const Entry* children = found->second.entry(MirroredAttribute::Children);
-    if (children && children->value) {  // out of date or not, it names what was below
-      if (const auto* list = std::get_if<ElementList>(&*children->value)) {
+    const std::optional<AttributeValue>& children = valueOf(found->second, MirroredAttribute::Children);
+    if (found->second.has(MirroredAttribute::Children) && children) {  // out of date or not, it names what was below
+      if (const auto* list = std::get_if<ElementList>(&*children)) {
         for (const Element& child : *list) {
           if (NodeKey childKey = keyOf_(child); childKey && childKey != key) pending.push_back(childKey);
         }
       }
     }
+    for (ValuePool::Id id : found->second.values) values_.release(id);
     if (found->second.watched) --watchedCount_;
     nodes_.erase(found);
     ++stats_.forgotten;
@@ -444,6 +397,7 @@ void TreeMirror::clear() {
   if (onDropped) {
     for (const auto& [key, node] : nodes) onDropped(key);
   }
+  values_.clear();
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/attribute_value.h"
+#include "platform/linux/atspi/value_pool.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -149,35 +151,37 @@ class TreeMirror {
   std::size_t watchedCount() const { return watchedCount_; }
 
  private:
-  struct Entry {
-    std::optional<AttributeValue> value;
-    MirroredAttribute attribute;
-    bool known = false;  // may answer reads; otherwise `value` is the last read
-  };
+  static constexpr std::size_t attributeCount = static_cast<std::size_t>(MirroredAttribute::Count);
   struct Node {
-    // Only what was read: an element is read for a handful of attributes.
-    std::vector<Entry> entries;
-    Entry* entry(MirroredAttribute attribute);
-    const Entry* entry(MirroredAttribute attribute) const;
-    Entry& entryFor(MirroredAttribute attribute);
-    std::uint64_t epoch = 0;
-    std::uint64_t stamp = 0;   // the last change here or below
-    NodeKey parent = nullptr;  // from the last children list that named it
-    double freshUntil = 0;
+    // What was read of each attribute, interned in `values_` (a page's
+    // elements repeat a few roles, class lists and ids): `read` has a bit for
+    // each attribute read and kept, perhaps out of date since; `known` for
+    // those that may answer reads.
+    std::array<ValuePool::Id, attributeCount> values{};
+    std::uint16_t read = 0;
+    std::uint16_t known = 0;
+    std::uint16_t childReads = 0;  // what was read of its children, one bit per attribute
     bool watched = false;    // on the path from a token to the top
     bool everyPass = false;  // a window or an application
     bool fresh = false;      // in freshNodes_
     bool childrenChanged = false;  // in childrenChanged_
-    std::uint32_t childReads = 0;  // what was read of its children, one bit per attribute
-    std::uint64_t turn[2] = {0, 0};  // place in each schedule queue
+    std::uint32_t epoch = 0;
+    std::uint32_t turn[2] = {0, 0};  // place in each schedule queue
+    std::uint64_t stamp = 0;   // the last change here or below
+    NodeKey parent = nullptr;  // from the last children list that named it
+    double freshUntil = 0;
+    bool has(MirroredAttribute attribute) const { return read & (1u << static_cast<unsigned>(attribute)); }
   };
   /// Oldest-first queue of nodes; a node's later entries supersede earlier ones.
   struct Schedule {
     std::deque<std::pair<NodeKey, std::uint64_t>> queue;
     double allowance = 0;
   };
+  const std::optional<AttributeValue>& valueOf(const Node& node, MirroredAttribute attribute) const {
+    return values_.value(node.values[static_cast<std::size_t>(attribute)]);
+  }
   bool carriesToken(const AttributeValue& value) const;
-  static bool isDocument(Node& node);
+  bool isDocument(const Node& node) const;
   void watchPath(NodeKey node);
   void enqueue(int schedule, NodeKey node, Node& entry);
   /// Takes what is due from a schedule: class lists into `due` (watched
@@ -194,12 +198,13 @@ class TreeMirror {
   std::function<double()> clock_;
   std::function<NodeKey(const Element&)> keyOf_;
   std::unordered_map<NodeKey, Node> nodes_;
+  ValuePool values_;
   std::vector<std::string> tokens_;
   Schedule schedules_[2];  // 0: watched paths, 1: everything
   double lastDue_ = -1;
   double lastReread_ = -1;
   double lastReported_ = -1;
-  std::uint64_t nextTurn_ = 0;
+  std::uint32_t nextTurn_ = 0;
   std::uint64_t nextStamp_ = 0;
   std::vector<NodeKey> everyPassNodes_;
   std::vector<NodeKey> freshNodes_;
