@@ -99,7 +99,7 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
     return nullptr;
   }
   ++stats_.hits;
-  return &valueOf(n, attribute);
+  return &valueOf(node, n, attribute);
 }
 
 bool TreeMirror::everRead(NodeKey node, MirroredAttribute attribute) const {
@@ -121,7 +121,7 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   if (attribute >= MirroredAttribute::Windows) markEveryPass(node, found->second);
   Node& kept = found->second;
   if (kept.epoch != epochBefore) return;  // changed while we read: keep nothing
-  ValuePool::Id& slot = kept.values[static_cast<std::size_t>(attribute)];
+  ValuePool::Id& slot = slotFor(node, kept, attribute);
   ValuePool::Id id = values_.intern(std::move(value));
   // Equal values share one id.
   bool same = kept.has(attribute) && slot == id;
@@ -168,6 +168,51 @@ void TreeMirror::markEveryPass(NodeKey key, Node& node) {
   everyPassNodes_.push_back(key);
 }
 
+ValuePool::Id TreeMirror::idOf(NodeKey key, const Node& node, MirroredAttribute attribute) const {
+  if (!node.has(attribute)) return ValuePool::none;
+  for (std::size_t i = 0; i < node.slots; ++i) {
+    if (node.slotAttributes[i] == attribute) return node.ids[i];
+  }
+  if (node.extra) {
+    if (auto found = extra_.find(key); found != extra_.end()) {
+      for (const auto& [kept, id] : found->second) {
+        if (kept == attribute) return id;
+      }
+    }
+  }
+  return ValuePool::none;
+}
+
+ValuePool::Id& TreeMirror::slotFor(NodeKey key, Node& node, MirroredAttribute attribute) {
+  for (std::size_t i = 0; i < node.slots; ++i) {
+    if (node.slotAttributes[i] == attribute) return node.ids[i];
+  }
+  if (node.slots < inlineSlots) {
+    node.slotAttributes[node.slots] = attribute;
+    node.ids[node.slots] = ValuePool::none;
+    return node.ids[node.slots++];
+  }
+  auto& more = extra_[key];
+  node.extra = true;
+  for (auto& [kept, id] : more) {
+    if (kept == attribute) return id;
+  }
+  return more.emplace_back(attribute, ValuePool::none).second;
+}
+
+void TreeMirror::releaseValues(NodeKey key, Node& node) {
+  for (std::size_t i = 0; i < node.slots; ++i) values_.release(node.ids[i]);
+  node.slots = 0;
+  if (node.extra) {
+    if (auto found = extra_.find(key); found != extra_.end()) {
+      for (const auto& [attribute, id] : found->second) values_.release(id);
+      extra_.erase(found);
+    }
+    node.extra = false;
+  }
+  node.read = node.known = 0;
+}
+
 void TreeMirror::touch(NodeKey node) {
   std::uint64_t stamp = ++nextStamp_;
   for (int step = 0; node && step < maxPathLength; ++step) {
@@ -190,10 +235,10 @@ void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes)
   touch(node);
 }
 
-bool TreeMirror::isDocument(const Node& node) const {
+bool TreeMirror::isDocument(NodeKey key, const Node& node) const {
   // Class lists and ids belong to a page's elements: the browser's own
   // frame and panels above its document have none.
-  const std::optional<AttributeValue>& role = valueOf(node, MirroredAttribute::Role);
+  const std::optional<AttributeValue>& role = valueOf(key, node, MirroredAttribute::Role);
   const std::string* name = node.has(MirroredAttribute::Role) && role ? std::get_if<std::string>(&*role) : nullptr;
   return name && *name == "AXWebArea";
 }
@@ -221,7 +266,7 @@ void TreeMirror::watchPath(NodeKey node) {
     found->second.watched = true;
     ++watchedCount_;
     enqueue(0, node, found->second);
-    if (isDocument(found->second)) return;
+    if (isDocument(node, found->second)) return;
     node = found->second.parent;
   }
 }
@@ -231,12 +276,12 @@ void TreeMirror::keepFresh(NodeKey node) {
   for (int step = 0; node && step < maxPathLength; ++step) {
     auto found = nodes_.find(node);
     if (found == nodes_.end()) return;
-    found->second.freshUntil = until;
+    freshUntil_[node] = until;
     if (!found->second.fresh) {
       found->second.fresh = true;
       freshNodes_.push_back(node);
     }
-    if (isDocument(found->second)) return;
+    if (isDocument(node, found->second)) return;
     node = found->second.parent;
   }
 }
@@ -284,9 +329,10 @@ std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
   // What the logic watches closely, every time.
   std::erase_if(freshNodes_, [this, now, &due](NodeKey key) {
     auto found = nodes_.find(key);
-    if (found == nodes_.end()) return true;
-    if (found->second.freshUntil <= now) {
-      found->second.fresh = false;
+    auto until = freshUntil_.find(key);
+    if (found == nodes_.end() || until == freshUntil_.end() || until->second <= now) {
+      if (found != nodes_.end()) found->second.fresh = false;
+      if (until != freshUntil_.end()) freshUntil_.erase(until);
       return true;
     }
     due.push_back(key);
@@ -369,7 +415,7 @@ void TreeMirror::forget(NodeKey node) {
     pending.pop_back();
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;
-    const std::optional<AttributeValue>& children = valueOf(found->second, MirroredAttribute::Children);
+    const std::optional<AttributeValue>& children = valueOf(key, found->second, MirroredAttribute::Children);
     if (found->second.has(MirroredAttribute::Children) && children) {  // out of date or not, it names what was below
       if (const auto* list = std::get_if<ElementList>(&*children)) {
         for (const Element& child : *list) {
@@ -377,7 +423,8 @@ void TreeMirror::forget(NodeKey node) {
         }
       }
     }
-    for (ValuePool::Id id : found->second.values) values_.release(id);
+    releaseValues(key, found->second);
+    freshUntil_.erase(key);
     if (found->second.watched) --watchedCount_;
     nodes_.erase(found);
     ++stats_.forgotten;
@@ -391,6 +438,8 @@ void TreeMirror::clear() {
   for (Schedule& s : schedules_) s.queue.clear();
   everyPassNodes_.clear();
   freshNodes_.clear();
+  freshUntil_.clear();
+  extra_.clear();
   childrenChanged_.clear();
   watchedCount_ = 0;
   stats_.forgotten += nodes.size();

@@ -151,25 +151,30 @@ class TreeMirror {
   std::size_t watchedCount() const { return watchedCount_; }
 
  private:
-  static constexpr std::size_t attributeCount = static_cast<std::size_t>(MirroredAttribute::Count);
+  // Most elements are read for four attributes (role, children, class list,
+  // id): room for that many in the node, the rest of a node's in `extra_`.
+  // A page's tens of thousands of nodes are most of the mirror's memory.
+  static constexpr std::size_t inlineSlots = 4;
   struct Node {
     // What was read of each attribute, interned in `values_` (a page's
     // elements repeat a few roles, class lists and ids): `read` has a bit for
     // each attribute read and kept, perhaps out of date since; `known` for
     // those that may answer reads.
-    std::array<ValuePool::Id, attributeCount> values{};
+    std::array<ValuePool::Id, inlineSlots> ids{};
+    std::array<MirroredAttribute, inlineSlots> slotAttributes{};
     std::uint16_t read = 0;
     std::uint16_t known = 0;
     std::uint16_t childReads = 0;  // what was read of its children, one bit per attribute
-    bool watched = false;    // on the path from a token to the top
-    bool everyPass = false;  // a window or an application
-    bool fresh = false;      // in freshNodes_
-    bool childrenChanged = false;  // in childrenChanged_
+    std::uint8_t slots = 0;        // of `ids`, those in use
+    bool watched : 1 = false;      // on the path from a token to the top
+    bool everyPass : 1 = false;    // a window or an application
+    bool fresh : 1 = false;        // in freshNodes_
+    bool childrenChanged : 1 = false;  // in childrenChanged_
+    bool extra : 1 = false;        // has values in extra_
     std::uint32_t epoch = 0;
     std::uint32_t turn[2] = {0, 0};  // place in each schedule queue
     std::uint64_t stamp = 0;   // the last change here or below
     NodeKey parent = nullptr;  // from the last children list that named it
-    double freshUntil = 0;
     bool has(MirroredAttribute attribute) const { return read & (1u << static_cast<unsigned>(attribute)); }
   };
   /// Oldest-first queue of nodes; a node's later entries supersede earlier ones.
@@ -177,11 +182,16 @@ class TreeMirror {
     std::deque<std::pair<NodeKey, std::uint64_t>> queue;
     double allowance = 0;
   };
-  const std::optional<AttributeValue>& valueOf(const Node& node, MirroredAttribute attribute) const {
-    return values_.value(node.values[static_cast<std::size_t>(attribute)]);
+  /// The id of what was read of the attribute (none when nothing was).
+  ValuePool::Id idOf(NodeKey key, const Node& node, MirroredAttribute attribute) const;
+  ValuePool::Id& slotFor(NodeKey key, Node& node, MirroredAttribute attribute);
+  const std::optional<AttributeValue>& valueOf(NodeKey key, const Node& node, MirroredAttribute attribute) const {
+    return values_.value(idOf(key, node, attribute));
   }
+  /// Lets go of everything read of the node.
+  void releaseValues(NodeKey key, Node& node);
   bool carriesToken(const AttributeValue& value) const;
-  bool isDocument(const Node& node) const;
+  bool isDocument(NodeKey key, const Node& node) const;
   void watchPath(NodeKey node);
   void enqueue(int schedule, NodeKey node, Node& entry);
   /// Takes what is due from a schedule: class lists into `due` (watched
@@ -199,6 +209,8 @@ class TreeMirror {
   std::function<NodeKey(const Element&)> keyOf_;
   std::unordered_map<NodeKey, Node> nodes_;
   ValuePool values_;
+  std::unordered_map<NodeKey, std::vector<std::pair<MirroredAttribute, ValuePool::Id>>> extra_;
+  std::unordered_map<NodeKey, double> freshUntil_;  // of the nodes in freshNodes_
   std::vector<std::string> tokens_;
   Schedule schedules_[2];  // 0: watched paths, 1: everything
   double lastDue_ = -1;
