@@ -58,11 +58,10 @@ void MeetCaptionReader::scanCaptionTree(const Element& element, int depth, bool 
   if (stamp) {
     const auto* memo = memo_.find(element, *stamp, depth, speaking);
     if (memo && (memo->complete || mic_.resolved()) && walk.budget.skip(memo->entered - 1)) {
-      for (const MeetFinding& found : memo->findings) {
+      memo_.replay(*memo, walk.findings, [this](const MeetFinding& found) {
         if (found.kind == MeetFinding::Kind::MicButton) mic_.noteMeetMicButton(found.element);
         if (found.kind == MeetFinding::Kind::Label) noteLabel(found);
-        walk.findings.push_back(found);
-      }
+      });
       return;
     }
   }

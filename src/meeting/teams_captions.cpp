@@ -62,10 +62,7 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
   if (stamp) {
     const auto* memo = memo_.find(element, *stamp, depth, inRegion);
     if (memo && walk.budget.skip(memo->entered - 1)) {
-      for (const TeamsFinding& found : memo->findings) {
-        write(found);
-        walk.findings.push_back(found);
-      }
+      memo_.replay(*memo, walk.findings, [this](const TeamsFinding& found) { write(found); });
       return;
     }
   }
