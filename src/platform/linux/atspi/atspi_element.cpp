@@ -55,7 +55,7 @@ Element AtspiElement::missingApplication(Pid pid) { return make(Kind::Missing, n
 
 const std::string& AtspiElement::text() const {
   static const std::string none;
-  return text_ ? *text_ : none;
+  return extra_ ? extra_->text : none;
 }
 
 AtspiElement::~AtspiElement() {
@@ -64,14 +64,14 @@ AtspiElement::~AtspiElement() {
 
 bool AtspiElement::sameElement(const ElementObject& other) const {
   auto* o = dynamic_cast<const AtspiElement*>(&other);
-  if (!o || o->kind_ != kind_) return false;
-  switch (kind_) {
+  if (!o || o->kind() != kind()) return false;
+  switch (kind()) {
     case Kind::SystemWide:
       return true;
     case Kind::Missing:
-      return pid_ == o->pid_;
+      return applicationPid() == o->applicationPid();
     case Kind::TextRun:
-      if (index_ != o->index_) return false;
+      if (extra_->index != o->extra_->index) return false;
       [[fallthrough]];
     case Kind::Accessible:
       return accessible_ == o->accessible_ ||
@@ -82,18 +82,18 @@ bool AtspiElement::sameElement(const ElementObject& other) const {
 
 std::size_t AtspiElement::identityHash() const {
   std::hash<std::string_view> text;
-  switch (kind_) {
+  switch (kind()) {
     case Kind::SystemWide:
       return 1;
     case Kind::Missing:
-      return std::hash<Pid>()(pid_.value_or(0));
+      return std::hash<Pid>()(applicationPid().value_or(0));
     case Kind::TextRun:
     case Kind::Accessible:
       break;
   }
   // Walks hash every element they enter: no copies of the names.
   std::size_t h = text(pathView(accessible_)) ^ (text(busNameView(accessible_)) << 1);
-  return kind_ == Kind::TextRun ? h ^ std::hash<int>()(index_ + 1) * 31 : h;
+  return kind() == Kind::TextRun ? h ^ std::hash<int>()(extra_->index + 1) * 31 : h;
 }
 
 }  // namespace quorvel::platform::linuxdesktop

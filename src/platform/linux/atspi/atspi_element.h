@@ -33,12 +33,12 @@ class AtspiElement : public ElementObject {
   bool sameElement(const ElementObject& other) const override;
   std::size_t identityHash() const override;
 
-  Kind kind() const { return kind_; }
+  Kind kind() const { return extra_ ? extra_->kind : Kind::Accessible; }
   AtspiAccessible* accessible() const { return accessible_; }
   /// A text run's text (empty for any other kind).
   const std::string& text() const;
   /// Set for application elements made from a process id.
-  std::optional<Pid> applicationPid() const { return pid_; }
+  std::optional<Pid> applicationPid() const { return extra_ ? extra_->pid : std::nullopt; }
 
   static const AtspiElement* of(const Element& element) {
     return dynamic_cast<const AtspiElement*>(element.get());
@@ -46,17 +46,24 @@ class AtspiElement : public ElementObject {
 
  private:
   struct Made;  // gives make_shared the constructor: one allocation per handle
+  /// What handles other than a page's plain elements carry.
+  struct Extra {
+    Kind kind;
+    int index;  // a text run's place among its container's children
+    std::optional<Pid> pid;
+    std::string text;
+  };
   AtspiElement(Kind kind, AtspiAccessible* accessible, int index, std::string text, std::optional<Pid> pid)
-      : kind_(kind), index_(index), pid_(pid), accessible_(accessible),
-        text_(text.empty() ? nullptr : std::make_unique<const std::string>(std::move(text))) {}
+      : accessible_(accessible) {
+    if (kind != Kind::Accessible || pid || index != 0 || !text.empty()) {
+      extra_ = std::make_unique<const Extra>(Extra{kind, index, pid, std::move(text)});
+    }
+  }
   static Element make(Kind kind, AtspiAccessible* accessible, int index, std::string text, std::optional<Pid> pid);
 
-  // A page holds tens of thousands of these: kept small, the text apart.
-  Kind kind_;
-  int index_;
-  std::optional<Pid> pid_;
+  // A page holds tens of thousands of these: two pointers, the rest apart.
   AtspiAccessible* accessible_;  // owned reference, or null
-  std::unique_ptr<const std::string> text_;  // a text run's, else null
+  std::unique_ptr<const Extra> extra_;  // null for a plain accessible
 };
 
 /// The bus name and object path that identify an accessible.
