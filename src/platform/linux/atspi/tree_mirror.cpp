@@ -122,18 +122,19 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   Node& kept = found->second;
   if (kept.epoch != epochBefore) return;  // changed while we read: keep nothing
   ValuePool::Id& slot = slotFor(node, kept, attribute);
-  ValuePool::Id id = values_.intern(std::move(value));
-  // Equal values share one id.
-  bool same = kept.has(attribute) && slot == id;
-  values_.release(slot);
-  slot = id;
+  bool same = kept.has(attribute) && sameValue(values_.value(slot), value);
+  if (!same) {
+    ValuePool::Id id = values_.intern(std::move(value));
+    values_.release(slot);
+    slot = id;
+  }
   kept.read |= bit(attribute);
   kept.known |= bit(attribute);
   if (NodeKey parent = kept.parent) {
     if (auto above = nodes_.find(parent); above != nodes_.end()) above->second.childReads |= bit(attribute);
   }
   if (!same) touch(node);
-  const std::optional<AttributeValue>& stored = values_.value(id);
+  const std::optional<AttributeValue>& stored = values_.value(slot);
   if (!stored) return;
   if (attribute == MirroredAttribute::Children) {
     if (const auto* list = std::get_if<ElementList>(&*stored)) {

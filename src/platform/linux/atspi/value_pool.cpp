@@ -71,13 +71,19 @@ ValuePool::ValuePool() { clear(); }
 
 ValuePool::Id ValuePool::intern(std::optional<AttributeValue> value) {
   if (!value) return none;
-  std::size_t hash = hashOf(value);
-  auto [first, last] = byHash_.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    Slot& slot = slots_[it->second];
-    if (sameValue(slot.value, value)) {
-      ++slot.uses;
-      return it->second;
+  // A list of elements names one element's children (or one application's
+  // windows): no other gives the same, so it is kept without an index.
+  const auto* list = std::get_if<ElementList>(&*value);
+  bool indexed = !list || list->empty();
+  std::size_t hash = indexed ? hashOf(value) : 0;
+  if (indexed) {
+    auto [first, last] = byHash_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      Slot& slot = slots_[it->second];
+      if (sameValue(slot.value, value)) {
+        ++slot.uses;
+        return it->second;
+      }
     }
   }
   Id id;
@@ -88,8 +94,8 @@ ValuePool::Id ValuePool::intern(std::optional<AttributeValue> value) {
     id = static_cast<Id>(slots_.size());
     slots_.emplace_back();
   }
-  slots_[id] = Slot{std::move(value), hash, 1};
-  byHash_.emplace(hash, id);
+  slots_[id] = Slot{std::move(value), hash, 1, indexed};
+  if (indexed) byHash_.emplace(hash, id);
   return id;
 }
 
@@ -97,7 +103,7 @@ void ValuePool::release(Id id) {
   if (id == none || id >= slots_.size()) return;
   Slot& slot = slots_[id];
   if (slot.uses == 0 || --slot.uses > 0) return;
-  auto [first, last] = byHash_.equal_range(slot.hash);
+  auto [first, last] = slot.indexed ? byHash_.equal_range(slot.hash) : std::pair{byHash_.end(), byHash_.end()};
   for (auto it = first; it != last; ++it) {
     if (it->second == id) {
       byHash_.erase(it);

@@ -13,8 +13,10 @@ namespace quorvel::platform::linuxdesktop {
 
 /// One copy of each distinct value read, shared by every element that gave
 /// it: a page's thousands of elements repeat a handful of roles, class lists
-/// and ids, and every leaf has the same empty children list. Values are
-/// counted; the last release frees one. A failed read is a value too (none).
+/// and ids, and every leaf has the same empty children list (a list of
+/// elements that is not empty is nobody else's, and is kept as it is).
+/// Values are counted; the last release frees one. A failed read is a value
+/// too (none).
 class ValuePool {
  public:
   using Id = std::uint32_t;
@@ -38,6 +40,7 @@ class ValuePool {
     std::optional<AttributeValue> value;
     std::size_t hash = 0;
     std::uint32_t uses = 0;
+    bool indexed = false;  // found again by its hash
   };
   // A deque: a slot does not move when others are added.
   std::deque<Slot> slots_;

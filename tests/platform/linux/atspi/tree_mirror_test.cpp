@@ -194,6 +194,38 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
   for (const auto& [node, count] : f.rereads) EXPECT_LE(count, 2);
 }
 
+TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged) {
+  TreeMirror::Settings settings;
+  settings.backstopPerSecond = 10;
+  Fixture f(settings);
+  int parent, first, second;
+  f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&first), element(&second)});
+  f.read(&parent, MirroredAttribute::Children);
+  std::uint64_t stamp = *f.mirror.subtreeStamp(&parent);
+  struct Step {
+    ElementList children;
+    bool moves;
+  };
+  const Step steps[] = {
+      {{element(&first), element(&second)}, false},  // the same children, other handles
+      {{element(&second), element(&first)}, true},   // reordered
+      {{element(&second)}, true},                    // one gone
+      {{element(&second)}, false},
+  };
+  for (const Step& step : steps) {
+    f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(step.children);
+    int before = f.rereads[&parent];
+    for (int i = 0; i < 20 && f.rereads[&parent] == before; ++i) {
+      f.now += 0.35;
+      f.refreshDue();
+    }
+    ASSERT_GT(f.rereads[&parent], before);
+    EXPECT_EQ(*f.mirror.subtreeStamp(&parent) != stamp, step.moves) << step.children.size();
+    stamp = *f.mirror.subtreeStamp(&parent);
+    EXPECT_EQ(std::get<ElementList>(*f.read(&parent, MirroredAttribute::Children)), step.children);
+  }
+}
+
 TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePassItself) {
   Fixture f;
   int app = 0, window = 0;

@@ -35,9 +35,11 @@ TEST(ValuePool, EqualValuesShareOneCopyAndDifferentOnesDoNot) {
       {"the same class list", TextList{"a", "b"}, TextList{"a", "b"}, true},
       {"class lists in another order", TextList{"a", "b"}, TextList{"b", "a"}, false},
       {"an empty id and an empty children list", std::string(), ElementList{}, false},
-      {"the same elements through other handles", ElementList{named(1), named(2)}, ElementList{named(1), named(2)},
-       true},
-      {"a list one element longer", ElementList{named(1)}, ElementList{named(1), named(2)}, false},
+      {"two leaves' children", ElementList{}, ElementList{}, true},
+      // Children lists are each their parent's own: not looked up.
+      {"the same children through other handles", ElementList{named(1), named(2)}, ElementList{named(1), named(2)},
+       false},
+      {"the same document through other handles", named(1), named(1), true},
       {"a text and an address of the same characters", std::string("x"), Address{"x"}, false},
       {"equal frames", Size{10, 20}, Size{10, 20}, true},
       {"true and false", true, false, false},
@@ -64,9 +66,8 @@ TEST(ValuePool, AFailedReadIsNoneAndNeverFreed) {
 
 TEST(ValuePool, TheLastReleaseFreesAValue) {
   ValuePool pool;
-  Element child = named(7);
-  ValuePool::Id list = pool.intern(ElementList{child});
-  EXPECT_EQ(pool.intern(ElementList{named(7)}), list);
+  ValuePool::Id list = pool.intern(TextList{"a", "b"});
+  EXPECT_EQ(pool.intern(TextList{"a", "b"}), list);
   pool.release(list);
   ASSERT_TRUE(pool.value(list).has_value());  // still used once
   pool.release(list);
@@ -75,7 +76,7 @@ TEST(ValuePool, TheLastReleaseFreesAValue) {
   // The freed slot is taken by the next value, and the old one is not found again.
   ValuePool::Id role = pool.intern(std::string("AXGroup"));
   EXPECT_EQ(role, list);
-  ValuePool::Id again = pool.intern(ElementList{named(7)});
+  ValuePool::Id again = pool.intern(TextList{"a", "b"});
   EXPECT_NE(again, role);
   pool.release(again);
   pool.release(again);  // more releases than uses change nothing
