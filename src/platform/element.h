@@ -14,6 +14,9 @@ class ElementObject {
   virtual bool sameElement(const ElementObject& other) const = 0;
   /// Equal for elements that are the same element (sameElement).
   virtual std::size_t identityHash() const = 0;
+  /// The same element, carrying the same: what a cache of reads compares (a
+  /// run of text stays the same element when its text changes).
+  virtual bool sameContent(const ElementObject& other) const { return sameElement(other); }
 };
 
 /// Shared reference to an element. Holding one keeps the reference valid; the

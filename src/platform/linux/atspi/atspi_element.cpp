@@ -80,6 +80,11 @@ bool AtspiElement::sameElement(const ElementObject& other) const {
   return false;
 }
 
+bool AtspiElement::sameContent(const ElementObject& other) const {
+  auto* o = dynamic_cast<const AtspiElement*>(&other);
+  return o && sameElement(other) && text() == o->text();
+}
+
 std::size_t AtspiElement::identityHash() const {
   std::hash<std::string_view> text;
   switch (kind()) {

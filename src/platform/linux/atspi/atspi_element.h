@@ -32,6 +32,8 @@ class AtspiElement : public ElementObject {
   /// Same element: the same object path on the same bus connection.
   bool sameElement(const ElementObject& other) const override;
   std::size_t identityHash() const override;
+  /// A text run also by its text.
+  bool sameContent(const ElementObject& other) const override;
 
   Kind kind() const { return extra_ ? extra_->kind : Kind::Accessible; }
   AtspiAccessible* accessible() const { return accessible_; }

@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/value_pool.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <type_traits>
@@ -45,6 +46,11 @@ std::size_t hashOf(const std::optional<AttributeValue>& value) {
   return seed;
 }
 
+bool sameContent(const Element& a, const Element& b) {
+  if (!a || !b) return !a && !b;
+  return a.get() == b.get() || a.get()->sameContent(*b.get());
+}
+
 }  // namespace
 
 bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b) {
@@ -60,6 +66,10 @@ bool sameValue(const std::optional<AttributeValue>& a, const std::optional<Attri
           return x.width == y.width && x.height == y.height;
         } else if constexpr (std::is_same_v<T, OtherValue>) {
           return x.description == y.description;
+        } else if constexpr (std::is_same_v<T, ElementList>) {
+          return std::equal(x.begin(), x.end(), y.begin(), y.end(), sameContent);
+        } else if constexpr (std::is_same_v<T, Element>) {
+          return sameContent(x, y);
         } else {
           return x == y;
         }

@@ -48,7 +48,8 @@ class ValuePool {
   std::unordered_multimap<std::size_t, Id> byHash_;
 };
 
-/// Equal for values the logic cannot tell apart (elements by what they denote).
+/// Equal for values the logic cannot tell apart (elements by what they
+/// denote and carry).
 bool sameValue(const std::optional<AttributeValue>& a, const std::optional<AttributeValue>& b);
 
 }  // namespace quorvel::platform::linuxdesktop

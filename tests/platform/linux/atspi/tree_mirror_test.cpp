@@ -27,6 +27,32 @@ class FakeElement : public ElementObject {
 
 Element element(const void* key) { return Element(std::make_shared<FakeElement>(key)); }
 
+/// A run of text: the same element whatever its text, as a browser's are.
+class FakeRun : public FakeElement {
+ public:
+  FakeRun(const void* key, std::string text) : FakeElement(key), text_(std::move(text)) {}
+  bool sameContent(const ElementObject& other) const override {
+    auto* o = dynamic_cast<const FakeRun*>(&other);
+    return o && sameElement(other) && o->text_ == text_;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+Element run(const void* key, std::string text) { return Element(std::make_shared<FakeRun>(key, std::move(text))); }
+
+/// The texts of the runs in a list ("" for other elements).
+std::vector<std::string> runTexts(const ElementList& list) {
+  std::vector<std::string> texts;
+  for (const Element& e : list) {
+    auto* r = dynamic_cast<const FakeRun*>(e.get());
+    texts.push_back(r ? r->text() : "");
+  }
+  return texts;
+}
+
 /// A mirror on a virtual clock, with a pretend application behind it that
 /// counts the reads that reach it.
 struct Fixture {
@@ -198,7 +224,7 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
   TreeMirror::Settings settings;
   settings.backstopPerSecond = 10;
   Fixture f(settings);
-  int parent, first, second;
+  int parent, first, second, text;
   f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&first), element(&second)});
   f.read(&parent, MirroredAttribute::Children);
   std::uint64_t stamp = *f.mirror.subtreeStamp(&parent);
@@ -211,6 +237,9 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
       {{element(&second), element(&first)}, true},   // reordered
       {{element(&second)}, true},                    // one gone
       {{element(&second)}, false},
+      {{element(&second), run(&text, "Hi")}, true},
+      {{element(&second), run(&text, "Hi Alice")}, true},  // a run's text changed, no event said so
+      {{element(&second), run(&text, "Hi Alice")}, false},
   };
   for (const Step& step : steps) {
     f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(step.children);
@@ -222,7 +251,9 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
     ASSERT_GT(f.rereads[&parent], before);
     EXPECT_EQ(*f.mirror.subtreeStamp(&parent) != stamp, step.moves) << step.children.size();
     stamp = *f.mirror.subtreeStamp(&parent);
-    EXPECT_EQ(std::get<ElementList>(*f.read(&parent, MirroredAttribute::Children)), step.children);
+    ElementList kept = std::get<ElementList>(*f.read(&parent, MirroredAttribute::Children));
+    EXPECT_EQ(kept, step.children);
+    EXPECT_EQ(runTexts(kept), runTexts(step.children));
   }
 }
 
