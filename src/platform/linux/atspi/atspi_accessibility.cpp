@@ -63,6 +63,14 @@ AtspiAccessibility::~AtspiAccessibility() {
     for (const char* type : mirrorEventTypes) atspi_event_listener_deregister(mirrorListener_.get(), type, nullptr);
   }
   if (mirror_) mirror_->clear();
+  releaseDropped();
+}
+
+void AtspiAccessibility::releaseDropped() {
+  // Letting go may dispose an element, which sends its defunct event to the
+  // listener: what that drops waits for the next call.
+  std::vector<GObjectOwned<AtspiAccessible>> dropped;
+  dropped.swap(dropped_);
 }
 
 void AtspiAccessibility::mirrorApplication(const std::string& busName) {
@@ -77,10 +85,11 @@ void AtspiAccessibility::mirrorApplication(const std::string& busName) {
     // Keys are the objects themselves: held while kept, so none is reused.
     mirror_->setTokens(tokens_);
     mirror_->onKept = [](TreeMirror::NodeKey key) { g_object_ref(const_cast<void*>(key)); };
+    // Not let go of here: dropping happens inside libatspi's event delivery,
+    // where the last reference going would dispose the element and send a
+    // new event into the mirror while it is still dropping.
     mirror_->onDropped = [this](TreeMirror::NodeKey key) {
-      auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-      if (forgettingGone_) releaseFromLibatspi(accessible);
-      g_object_unref(accessible);
+      dropped_.push_back(adoptObject(static_cast<AtspiAccessible*>(const_cast<void*>(key))));
     };
     mirrorListener_ = adoptObject(atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr));
     for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_.get(), type, nullptr);
@@ -136,47 +145,10 @@ void AtspiAccessibility::mirrorEvent(AtspiEvent* event, void* data) {
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-void AtspiAccessibility::releaseFromLibatspi(AtspiAccessible* accessible) {
-  // libatspi keeps every element it ever met in its application's table
-  // until the application names it gone with a cache signal, which browsers
-  // do not send: a meeting's churn of caption nodes would pile up there
-  // (4 MiB in 20 minutes of 10 changes a second).
-  AtspiObject* object = ATSPI_OBJECT(accessible);
-  if (!object || !object->app || !object->app->hash || !object->path) return;
-  if (g_hash_table_lookup(object->app->hash, object->path) == accessible) {
-    g_hash_table_remove(object->app->hash, object->path);
-  }
-}
-
-void AtspiAccessibility::sweepLibatspi() {
-  double now = g_get_monotonic_time() / 1e6;
-  if (now - sweptAt_ < sweepEverySeconds) return;
-  sweptAt_ = now;
-  // What nobody but libatspi's table holds: elements met in events and never
-  // read (a caption's text nodes as they come and go), or read and dropped
-  // since. libatspi makes a new one if the application names it again.
-  for (const auto& entry : applications_.list()) {
-    AtspiObject* application = ATSPI_OBJECT(entry.application.get());
-    if (!application || !application->app || !application->app->hash || !application->app->bus_name ||
-        !mirroredApps_.count(std::string_view(application->app->bus_name))) {
-      continue;
-    }
-    g_hash_table_foreach_remove(
-        application->app->hash,
-        [](gpointer, gpointer value, gpointer) -> gboolean {
-          return ATSPI_IS_ACCESSIBLE(value) && G_OBJECT(value)->ref_count == 1;
-        },
-        nullptr);
-  }
-}
-
 void AtspiAccessibility::forgetGone(AtspiAccessible* accessible) {
-  // Held: the mirror's reference may be the last one besides libatspi's.
-  GObjectOwned<AtspiAccessible> held = retainObject(accessible);
-  forgettingGone_ = true;
+  // Only our own records change here: this runs inside libatspi's event
+  // delivery, perhaps while it disposes the application the element was of.
   mirror_->forget(accessible);
-  forgettingGone_ = false;
-  releaseFromLibatspi(accessible);
 }
 
 void AtspiAccessibility::noteNewDocument(AtspiAccessible* document) {
@@ -254,13 +226,13 @@ std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* 
   std::optional<AtspiRole> role = roleOf(accessible);
   if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
-  if (*kept == MirroredAttribute::Children && isDocumentRole(*role) &&
-      !mirror_->everRead(accessible, MirroredAttribute::Children)) {
-    // A page not walked yet: its elements are read together, not one by one.
-    prefetchSubtree(accessible);
-    if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
-  }
   return readIntoMirror(accessible, *kept, *role, attribute);
+}
+
+bool AtspiAccessibility::walksNewPage(AtspiAccessible* accessible, std::string_view attribute) {
+  if (attribute != "AXChildren" || mirror_->everRead(accessible, MirroredAttribute::Children)) return false;
+  std::optional<AtspiRole> role = roleOf(accessible);
+  return role && isDocumentRole(*role);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept,
@@ -304,7 +276,14 @@ std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible
     mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
     return kept == MirroredAttribute::Position ? position : size;
   }
+  unsigned timeoutsBefore = requestTimeouts;
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_, placement_);
+  if (requestTimeouts != timeoutsBefore) {
+    // No answer is not what the element holds: asked again later, and
+    // nothing found below it meanwhile is taken for what is there.
+    mirror_->touch(accessible);
+    return value;
+  }
   // A web document without content is one still being built (its
   // load-complete may have come before we listened): asked again each pass.
   const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
@@ -427,6 +406,7 @@ std::optional<std::uint64_t> AtspiAccessibility::subtreeStamp(const Element& ele
 }
 
 void AtspiAccessibility::passStarted() {
+  releaseDropped();
   newChildrenRead_ = false;
   // Passes bound their waits: after a timed-out request, the rest of the pass
   // skips that application and waits briefly on the others.
@@ -467,7 +447,7 @@ void AtspiAccessibility::passEnded() {
   }
   rereadDue();
   readWindowsAgain();
-  sweepLibatspi();
+  releaseDropped();
 }
 
 void AtspiAccessibility::readWindowsAgain() {
@@ -525,12 +505,21 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
     if (const std::optional<AttributeValue>* kept = keptValue(accessible, attribute)) return *kept;
   }
   std::string busName = busNameOf(accessible);
+  if (mirroredHere && !unresponsive_.count(busName) && walksNewPage(accessible, attribute)) {
+    // A page not walked yet: its elements are read together, not one by one.
+    // Many requests, each bounded on its own: not timed as one here.
+    if (!prefetchSubtree(accessible)) unresponsive_.insert(busName);
+    if (const std::optional<AttributeValue>* kept = keptValue(accessible, attribute)) return *kept;
+  }
   std::optional<AttributeValue> value;
   bool answered = ask(busName, [&] {
     value = mirroredHere ? readMirrored(accessible, attribute)
                          : readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   });
   if (answered && attribute == "AXDocument") noteDocument(busName, value.has_value());
+  // Not asked, or not answered in time: what a walk finds below the element
+  // this pass is not what is there, so its stamp must not say "as before".
+  if (!answered && mirroredHere) mirror_->touch(accessible);
   return value;
 }
 

@@ -87,9 +87,12 @@ class AtspiAccessibility : public Accessibility {
   /// Reads from the application and keeps what it answered.
   std::optional<AttributeValue> readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept, AtspiRole role,
                                                std::string_view attribute);
+  /// Whether reading the attribute starts the walk of a page never walked.
+  bool walksNewPage(AtspiAccessible* accessible, std::string_view attribute);
   /// Reads a document's elements into the mirror level by level, each
-  /// level's requests sent together (atspi_prefetch.cpp).
-  void prefetchSubtree(AtspiAccessible* root);
+  /// level's requests sent together (atspi_prefetch.cpp); false when a wait
+  /// ran out.
+  bool prefetchSubtree(AtspiAccessible* root);
   /// Reads again, after a pass, what events may have missed.
   void rereadDue();
   /// Reads again, after a pass, whether each window is still open, its frame
@@ -102,16 +105,11 @@ class AtspiAccessibility : public Accessibility {
   /// children are read again (the browser reports no change there).
   void noteNewDocument(AtspiAccessible* document);
   /// The application says the element is gone: dropped from the mirror with
-  /// what is known below it, and from libatspi's table of the application's
-  /// elements (which would otherwise keep them all for good).
+  /// what is known below it.
   void forgetGone(AtspiAccessible* accessible);
-  static void releaseFromLibatspi(AtspiAccessible* accessible);
-  bool forgettingGone_ = false;
-  /// Now and then, after a pass: drops from libatspi's tables of the watched
-  /// applications the elements nobody else holds.
-  void sweepLibatspi();
-  static constexpr double sweepEverySeconds = 10;
-  double sweptAt_ = 0;
+  /// Lets go of the elements the mirror dropped (outside event delivery).
+  void releaseDropped();
+  std::vector<GObjectOwned<AtspiAccessible>> dropped_;
   void linkNewDocuments();
   static constexpr std::size_t maxNewDocuments = 8;
   static constexpr int maxDocumentDepth = 16;

@@ -34,14 +34,15 @@ std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char*
       !pending) {
     return std::nullopt;
   }
-  return BusCall{object->app->bus, DBusPendingCallOwned(pending), g_get_monotonic_time()};
+  return BusCall{DBusConnectionOwned(dbus_connection_ref(object->app->bus)), DBusPendingCallOwned(pending),
+                 g_get_monotonic_time()};
 }
 
 DBusMessageOwned awaitAnswer(BusCall& call) {
   while (!dbus_pending_call_get_completed(call.pending.get())) {
     gint64 waitedMs = (g_get_monotonic_time() - call.started) / 1000;
     gint64 leftMs = gint64(currentRequestTimeout()) - waitedMs;
-    if (leftMs <= 0 || !dbus_connection_read_write_dispatch(call.bus, int(std::min(leftMs, kSliceMs)))) {
+    if (leftMs <= 0 || !dbus_connection_read_write_dispatch(call.bus.get(), int(std::min(leftMs, kSliceMs)))) {
       noteTimedOutRequest(call.started);
       return nullptr;
     }

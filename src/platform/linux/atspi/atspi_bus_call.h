@@ -19,13 +19,19 @@ struct DBusPendingCallUnref {
     dbus_pending_call_unref(pending);
   }
 };
+struct DBusConnectionUnref {
+  void operator()(DBusConnection* connection) const { dbus_connection_unref(connection); }
+};
 using DBusMessageOwned = std::unique_ptr<DBusMessage, DBusMessageUnref>;
+using DBusConnectionOwned = std::unique_ptr<DBusConnection, DBusConnectionUnref>;
 using DBusPendingCallOwned = std::unique_ptr<DBusPendingCall, DBusPendingCallUnref>;
 
 /// A request to an accessible's application, made without libatspi (for what
 /// it cannot ask, or would keep): sent now, to be awaited with awaitAnswer.
 struct BusCall {
-  DBusConnection* bus = nullptr;
+  // Held: libatspi lets go of an application's connection when the
+  // application leaves the bus, which may happen while the answer is awaited.
+  DBusConnectionOwned bus;
   DBusPendingCallOwned pending;
   gint64 started = 0;
 };

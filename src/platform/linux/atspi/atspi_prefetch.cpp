@@ -50,8 +50,8 @@ std::optional<std::string> textIn(DBusMessage* reply) {
 
 }  // namespace
 
-void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
-  if (!mirror_ || !childListsReadable() || !_atspi_accessible_add_cache) return;
+bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
+  if (!mirror_ || !childListsReadable() || !_atspi_accessible_add_cache) return true;
   std::vector<GObjectOwned<AtspiAccessible>> level;
   level.push_back(retainObject(root));
   std::size_t fetched = 0;
@@ -89,7 +89,7 @@ void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
                                     if (!roleKnown(child.get())) unknownRoles.push_back(child.get());
                                   }
                                 });
-    if (timedOut) return;  // the walk asks the rest, bounded as a pass is
+    if (timedOut) return false;  // the walk asks the rest, bounded as a pass is
     // 2. Their roles, which libatspi keeps from then on.
     timedOut = askTogether(unknownRoles, "org.a11y.atspi.Accessible", "GetRole", {},
                            [&](std::size_t i, DBusMessage* answer) {
@@ -98,7 +98,7 @@ void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
                                _atspi_accessible_add_cache(unknownRoles[i], ATSPI_CACHE_ROLE);
                              }
                            });
-    if (timedOut) return;
+    if (timedOut) return false;
     // 3. The own texts of those whose children lists take them.
     std::vector<AtspiAccessible*> textAsked;
     std::vector<std::size_t> textOf;
@@ -111,7 +111,7 @@ void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     std::vector<std::optional<std::optional<std::string>>> ownTexts(asked.size());
     timedOut = askTogether(textAsked, "org.a11y.atspi.Text", "GetText", {0, -1},
                            [&](std::size_t t, DBusMessage* answer) { ownTexts[textOf[t]] = textIn(answer); });
-    if (timedOut) return;
+    if (timedOut) return false;
     // 4. The level's children lists, kept as a read of them would keep them.
     for (std::size_t i = 0; i < asked.size() && !abandoned_; ++i) {
       std::optional<AtspiRole> role = roleKnown(asked[i]) ? std::optional(asked[i]->role) : std::nullopt;
@@ -142,9 +142,11 @@ void AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     }
     reads += asked.size() + unknownRoles.size() + textAsked.size() + classAsked.size();
     fetched += next.size();
-    if (read.timedOut || fetched > kMaxElements) return;
+    if (read.timedOut) return false;
+    if (fetched > kMaxElements) return true;
     level = std::move(next);
   }
+  return true;
 }
 
 }  // namespace quorvel::platform::linuxdesktop
