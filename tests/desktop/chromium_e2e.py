@@ -155,7 +155,7 @@ def browser_name():
 
 
 class Browser:
-    def __init__(self, url, accessible=True):
+    def __init__(self, url, accessible=True, app=False):
         self.profile = tempfile.mkdtemp(prefix="quorvel-%s-" % BROWSER)
         if BROWSER == "firefox":
             # Firefox joins the accessibility bus when asked in its environment.
@@ -176,7 +176,8 @@ class Browser:
                        "--no-default-browser-check", "--disable-background-networking",
                        "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                        "--disable-popup-blocking", "--user-data-dir=" + self.profile,
-                       "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + [url]
+                       "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + \
+                      ["--app=" + url if app else url]
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def settle(self):
@@ -643,9 +644,16 @@ def main():
         scenarios = [(name, run) for name, run in scenarios if name not in ("teams", "off-the-bus", "untrusted")]
         scenarios.append(("switched-on", lambda: scenario_firefox_switched_on(args, server)))
     place_browser_windows()
+    failed = run_scenarios(scenarios, args.only)
+    server.close()
+    return 1 if failed else 0
+
+
+def run_scenarios(scenarios, only=""):
+    """Runs each (name, function) pair, or only the one named; the number that failed."""
     failed = 0
     for name, run in scenarios:
-        if args.only and name != args.only:
+        if only and name != only:
             continue
         started = time.monotonic()
         try:
@@ -654,8 +662,19 @@ def main():
         except Failure as failure:
             failed += 1
             print("FAIL %s: %s" % (name, failure), flush=True)
-    server.close()
-    return 1 if failed else 0
+    return failed
+
+
+def describe_status(status):
+    """An exit status as people read it: a signal by its name."""
+    if status is None:
+        return "still running"
+    if status < 0:
+        try:
+            return "killed by %s" % signal.Signals(-status).name
+        except ValueError:
+            return "killed by signal %d" % -status
+    return "status %d" % status
 
 
 if __name__ == "__main__":

@@ -41,6 +41,26 @@ def _tile(i, name, heights=MAX_HEIGHT):
             '<button aria-label="Pin %s">pin</button></div>' % (i, inner, html.escape(name)))
 
 
+def _rich_tile(i, name):
+    # About 56 elements, as a large call draws a tile: the name label four
+    # containers deep among badges, two tool bars, an info list.
+    e = html.escape(name)
+    label = '<div class="oZRSLe">%s</div>' % e
+    badges = ''.join('<span role="img" aria-label="badge %d"></span>' % b for b in range(3))
+    inner = '<div class="w1" tabindex="-1">%s</div>' % label
+    inner = '<div class="w2" tabindex="-1">%s<div class="bdg">%s</div></div>' % (inner, badges)
+    inner = '<div class="w3" tabindex="-1">%s<span role="img" aria-label="signal"></span></div>' % inner
+    inner = '<div class="w4" tabindex="-1">%s</div>' % inner
+    actions = ''.join('<button aria-label="%s %s"><span class="ic"></span></button>' % (a, e)
+                      for a in ("Pin", "Mute", "Spotlight", "Remove", "Message", "More options for"))
+    reactions = ''.join('<button aria-label="React %d"><span class="ic"></span></button>' % r for r in range(6))
+    info = ''.join('<li><span>field %d</span><span>value %d</span></li>' % (f, f) for f in range(4))
+    return ('<div id="tile-%d" class="dkjMxf" tabindex="-1">%s'
+            '<div role="toolbar" aria-label="Actions for %s">%s</div>'
+            '<div role="toolbar" aria-label="Reactions">%s</div><ul aria-label="About %s">%s</ul></div>'
+            % (i, inner, e, actions, reactions, e, info))
+
+
 def _grid(tiles, columns=5):
     rows = ['<div role="row">%s</div>' % ''.join('<div role="gridcell">%s</div>' % t for t in tiles[r:r + columns])
             for r in range(0, len(tiles), columns)]
@@ -131,11 +151,17 @@ waitForGo();
 
 
 def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s=0, heights=MAX_HEIGHT,
-         caption_depth=0, captions_last=False, grid=False, lowest_mark=0):
-    """A Meet-like page of about `elements` accessible elements."""
+         caption_depth=0, captions_last=False, grid=False, lowest_mark=0, rich_tiles=False, tiles_depth=0):
+    """A Meet-like page of about `elements` accessible elements. `rich_tiles`:
+    tiles of about 56 elements each (the mark then sits 1 to 4 levels above
+    the label), `tiles_depth` levels further down."""
     names = participant_names(participants)
-    tile_list = [_tile(i, name, heights) for i, name in enumerate(names)]
-    tiles = _grid(tile_list) if grid else ''.join(tile_list)
+    if rich_tiles:
+        heights, lowest_mark = 4, 1
+        tile_list = [_rich_tile(i, name) for i, name in enumerate(names)]
+    else:
+        tile_list = [_tile(i, name, heights) for i, name in enumerate(names)]
+    tiles = _nested(_grid(tile_list) if grid else ''.join(tile_list), tiles_depth)
     people = ''.join(_person(i, name) for i, name in enumerate(names))
     toolbar = ['<button id="mic" aria-label="Turn off microphone (ctrl + d)">mic</button>',
                '<button aria-label="Turn off camera (ctrl + e)">cam</button>']
@@ -146,7 +172,8 @@ def meet(participants=10, elements=1500, interval_ms=2000, blocks=10, duration_s
         '<span id="words-%d">opening words %d</span></div>' % (i, html.escape(speakers[i % len(speakers)]), i, i)
         for i in range(blocks))
     # About 8 elements per tile, 5 per people entry, 3 per chat message.
-    used = 60 + participants * (8 + heights - MAX_HEIGHT + 5 + (1 if grid else 0)) + blocks * 3 + caption_depth
+    per_tile = 56 if rich_tiles else 8 + heights - MAX_HEIGHT
+    used = 60 + participants * (per_tile + 5 + (1 if grid else 0)) + blocks * 3 + caption_depth + tiles_depth
     chat = _chat(max(0, (elements - used) // 3))
     script = _SCRIPT % {"speakers": json.dumps(speakers), "blocks": blocks, "interval": interval_ms,
                         "duration": duration_s, "heights": heights, "lowest": lowest_mark}

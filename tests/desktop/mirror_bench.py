@@ -54,8 +54,11 @@ PAGES = {
     "meet-deep": dict(kind="meet", participants=50, elements=5000, caption_depth=30, captions_last=True),
     "meet-far-mark": dict(kind="meet", participants=50, elements=5000, heights=12, lowest_mark=8),
     "meet-300": dict(kind="meet", participants=300, elements=15000, grid=True),
+    # A large call as it is drawn: rich tiles (about 56 elements, the mark 1
+    # to 4 levels above the label) ten levels down, a long people list and chat.
+    "meet-rich": dict(kind="meet", participants=150, elements=15000, rich_tiles=True, tiles_depth=10),
 }
-SHAPE = ("caption_depth", "captions_last", "heights", "lowest_mark", "grid")
+SHAPE = ("caption_depth", "captions_last", "heights", "lowest_mark", "grid", "rich_tiles", "tiles_depth")
 MEET = (["Meet - abc-defg-hij", "abc-defg-hij", "live"], {})
 TEAMS = (["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
 
@@ -224,6 +227,10 @@ def observe(options, server, browser, invocation, mirror, seconds):
     figures["first caption"] = first_caption - started if first_caption else float("nan")
     figures["first line"] = first - started if first else float("nan")
     figures["first mute"] = first_mute - started if first_mute else float("nan")
+    # The page's mic is live from the start: every MUTE line after the first
+    # two seconds says 0.
+    mutes = [line for t, line in stamped if line.startswith("MUTE\t") and t - started > 2.0]
+    figures["mutes"] = (len(mutes), sum(1 for line in mutes if line != "MUTE\t0"))
     return figures, list(stamped)
 
 
@@ -353,6 +360,7 @@ def measure_page(options, name, run_mirrors):
                 "stale samples": stale_samples,
                 "first line": figures["first line"], "first mute": figures["first mute"],
                 "first caption": figures["first caption"], "rss samples": figures["rss samples"],
+                "mutes": figures["mutes"],
             })
     finally:
         if floor is not None:
@@ -381,6 +389,7 @@ def report(name, results, baseline, run):
         ("new speakers with a SAMPLE / all", lambda r: "%d/%d" % (r["speakers heard"], r["speakers"])),
         ("new speaker's first SAMPLE p95 (ms)", lambda r: "%.0f" % r["sample p95"]),
         ("SAMPLE lines for a past speaker", lambda r: "%d" % len(r["stale samples"])),
+        ("MUTE lines after 2 s / wrong", lambda r: "%d/%d" % r["mutes"]),
         ("first line / MUTE / CAPTION (s)",
          lambda r: "%.2f/%.2f/%.2f" % (r["first line"], r["first mute"], r["first caption"])),
     ]
@@ -397,6 +406,9 @@ def report(name, results, baseline, run):
         failed = True
     for entry in m["stale"][:5]:
         print("STALE %r" % (entry,))
+        failed = True
+    if m["mutes"][0] == 0 or m["mutes"][1]:
+        print("MUTE: %d of %d lines after the first 2 s do not say 0" % (m["mutes"][1], m["mutes"][0]))
         failed = True
     if m["speakers heard"] < m["speakers"] or m["stale samples"]:
         print("SPEAKERS: %d of %d new speakers reported, %d stale SAMPLE lines"
