@@ -19,6 +19,7 @@ inline constexpr double SCAN_DELAY = 0.1;             // delay of a notification
 inline constexpr std::size_t MAX_WALK_ELEMENTS = 50000;  // elements one tree walk enters at most
 inline constexpr int DUMP_MAX_DEPTH = 80;             // depth bound of `dump`
 inline constexpr double DUMP_SETTLE = 1.5;            // seconds `dump` waits before walking
+inline constexpr double ENDING_GRACE = 1.2;          // seconds an orderly end may take before it is forced
 inline constexpr std::size_t ONCE_MEMORY_LIMIT = 500;  // once-only keys before the memory is emptied
 
 }  // namespace quorvel::tunables

@@ -8,6 +8,7 @@
 #include "common/vocabulary.h"
 #include "meeting/meeting_readers.h"
 #include "observer/change_observer.h"
+#include "observer/ending_deadline.h"
 #include "platform/platform.h"
 
 namespace quorvel {
@@ -57,6 +58,7 @@ class ObserverSession : public MeetingReaders {
  private:
   bool ended_ = false;
   std::atomic<bool> endRequested_{false};
+  EndingDeadline endingDeadline_;
 };
 
 }  // namespace quorvel

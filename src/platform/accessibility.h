@@ -82,6 +82,10 @@ class Accessibility {
   /// walk in progress finishes without waiting on anyone. Callable from any
   /// thread.
   virtual void abandonReads() {}
+  /// The orderly ending cannot run: puts back at once the session settings
+  /// this process switched on (what reverting every application would put
+  /// back). Callable from any thread, while the main thread is anywhere.
+  virtual void restoreSettingsNow() {}
 
   /// An observer for the notifications of one process, or none on failure.
   virtual std::unique_ptr<NotificationObserver> createObserver(Pid pid,

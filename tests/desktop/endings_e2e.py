@@ -107,11 +107,101 @@ def scenario_teams_app_closed(args, server):
         browser.close()
 
 
+def ancestors():
+    pids, pid = set(), os.getpid()
+    while pid > 1:
+        pids.add(pid)
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            break
+    return pids
+
+
+def session_processes(command):
+    """This session's processes named `command`: started by one of this
+    test's ancestors (the session's display, bus or compositor), or by the
+    session's bus (the accessibility bus and its registry)."""
+    bus = ("DBUS_SESSION_BUS_ADDRESS=" + os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")).encode()
+    mine, found = ancestors(), []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % name) as f:
+                comm = f.read().strip()
+            with open("/proc/%s/stat" % name) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/environ" % name, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if comm == command[:15] and (parent in mine or bus in environ):
+            found.append(int(name))
+    return found
+
+
+# What dies, and how the run goes on: (process names, whether the page stays
+# readable). The browser speaks to the observer over their own connection,
+# so it stays readable without the registry or the accessibility bus.
+PEERS = {
+    "registry": (["at-spi2-registryd"], True),
+    "accessibility-bus": (["dbus-daemon"], True),
+    "session-bus": (["dbus-daemon"], False),
+    "display": (["Xvfb", "sway"], False),
+}
+
+
+def scenario_peer_killed(args, peer):
+    """A peer of the observer is killed during a meeting: the observer reads
+    on while the page can be read, writes GONE when it cannot, and ends
+    within 2 s of STOP whatever the peer's going did to the libraries, status
+    0, the accessibility switch put back where a bus still answers."""
+    names, readable = PEERS[peer]
+    browser = Browser(args.server.url("meet.html?go=now"))
+    try:
+        q = observe_meet(args, browser, lambda line: line.startswith("CAPTION\t"))
+        if peer == "accessibility-bus":
+            victims = [pid for pid in session_processes("dbus-daemon")
+                       if b"accessibility" in open("/proc/%d/cmdline" % pid, "rb").read()]
+        elif peer == "session-bus":
+            victims = [pid for pid in session_processes("dbus-daemon")
+                       if b"--session" in open("/proc/%d/cmdline" % pid, "rb").read()]
+        else:
+            victims = [pid for name in names for pid in session_processes(name)]
+        check(victims, "the %s's process found" % peer)
+        before = len(q.lines)
+        for pid in victims:
+            os.kill(pid, signal.SIGKILL)
+        time.sleep(4)
+        if readable:
+            check(q.process.poll() is None and any(l.startswith("MUTE\t") for l in q.lines[before:]),
+                  "the page read on without the %s" % peer, q)
+        if q.process.poll() is None:
+            asked = time.monotonic()
+            q.stop()
+            status = q.wait(5)
+            took = time.monotonic() - asked
+            check(status == 0, "status 0 after STOP, not %s" % describe_status(status), q)
+            check(took < 2.0, "STOP honoured in %.2f s" % took, q)
+        else:
+            status = q.wait(1)
+            check(status == 0, "status 0, not %s" % describe_status(status), q)
+            check(q.lines[-1:] == ["GONE"], "GONE last when nothing can be read, not %r" % q.lines[-1:], q)
+        if peer in ("registry", "display"):
+            check(not is_enabled(), "accessibility switched back off at the end", q)
+    finally:
+        browser.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
     parser.add_argument("--only", default="")
     parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox"])
+    parser.add_argument("--kill", default="", choices=[""] + list(PEERS),
+                        help="only: a peer killed during a meeting (the session is not usable after)")
     args = parser.parse_args()
     chromium_e2e.BROWSER = args.browser
     args.quorvel = os.path.abspath(args.quorvel)
@@ -119,6 +209,11 @@ def main():
         print("SKIP: no chromium")
         return 0
     server = chromium_e2e.FixtureServer()
+    args.server = server
+    if args.kill:
+        failed = chromium_e2e.run_scenarios([("%s-killed" % args.kill, lambda: scenario_peer_killed(args, args.kill))])
+        server.close()
+        return 1 if failed else 0
     scenarios = [("last-window-closed", lambda: scenario_last_window_closed(args, server)),
                  ("browser-quit", lambda: scenario_browser_quit(args, server)),
                  ("browser-killed-mid-burst", lambda: scenario_browser_killed_mid_burst(args))]

@@ -108,9 +108,10 @@ let marked = null;
 function setSpeaking(speaker) {
   if (marked) marked.classList.remove("kssMZb");
   turn += 1;
-  marked = markHolder(TILE_OF[speaker], LOWEST + turn %% (HEIGHTS - LOWEST + 1));
+  const height = LOWEST + turn %% (HEIGHTS - LOWEST + 1);
+  marked = markHolder(TILE_OF[speaker], height);
   marked.classList.add("kssMZb");
-  log({kind: "speaking", speaker});
+  log({kind: "speaking", speaker, height});
 }
 function change() {
   counter += 1;

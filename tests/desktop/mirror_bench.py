@@ -296,7 +296,7 @@ def speaker_figures(log, stamped, window, slack=1.0):
             continue
         until = following["t"] if following else end
         hit = next((t for t, name in samples if name == turn["speaker"] and turn["t"] - 0.05 <= t <= until), None)
-        reported.append(None if hit is None else max(0.0, hit - turn["t"]) * 1000)
+        reported.append((turn.get("height"), None if hit is None else max(0.0, hit - turn["t"]) * 1000))
     stale = []
     for turn, following in zip(turns, turns[1:]):
         if turn["speaker"] == following["speaker"]:
@@ -349,7 +349,12 @@ def measure_page(options, name, run_mirrors):
             figures, stamped = observe(options, server, browser, invocation, mirror, options.phase)
             found, missed, shown, stale, delays, above = caption_figures(server.log, stamped, figures["window"], floor)
             reported, stale_samples = speaker_figures(server.log, stamped, figures["window"])
-            heard = [r for r in reported if r is not None]
+            heard = [r for _, r in reported if r is not None]
+            by_height = {}
+            for height, r in reported:
+                entry = by_height.setdefault(height, [0, 0])
+                entry[0] += r is not None
+                entry[1] += 1
             results[mirror].update({
                 "cpu": (figures["browser"] - baseline) * 100, "own": figures["own"], "rss": figures["rss"],
                 "p50": percentile(found, 50), "p95": percentile(found, 95),
@@ -357,7 +362,7 @@ def measure_page(options, name, run_mirrors):
                 "above p50": percentile(above, 50), "above p95": percentile(above, 95),
                 "shown": len(shown), "missed": missed, "stale": stale,
                 "speakers": len(reported), "speakers heard": len(heard), "sample p95": percentile(heard, 95),
-                "stale samples": stale_samples,
+                "stale samples": stale_samples, "by height": by_height,
                 "first line": figures["first line"], "first mute": figures["first mute"],
                 "first caption": figures["first caption"], "rss samples": figures["rss samples"],
                 "mutes": figures["mutes"],
@@ -387,6 +392,8 @@ def report(name, results, baseline, run):
         ("latency above the event p50 / p95 (ms)", lambda r: "%.0f / %.0f" % (r["above p50"], r["above p95"])),
         ("captions shown / missed / stale", lambda r: "%d/%d/%d" % (r["shown"], len(r["missed"]), len(r["stale"]))),
         ("new speakers with a SAMPLE / all", lambda r: "%d/%d" % (r["speakers heard"], r["speakers"])),
+        ("new speakers heard, by mark height", lambda r: " ".join(
+            "%s:%d/%d" % (h, *r["by height"][h]) for h in sorted(r["by height"], key=lambda h: (h is None, h)))),
         ("new speaker's first SAMPLE p95 (ms)", lambda r: "%.0f" % r["sample p95"]),
         ("SAMPLE lines for a past speaker", lambda r: "%d" % len(r["stale samples"])),
         ("MUTE lines after 2 s / wrong", lambda r: "%d/%d" % r["mutes"]),

@@ -23,6 +23,10 @@ class AccessibilitySwitch {
   std::optional<bool> current() { return read_(); }
   /// A write of "AXEnhancedUserInterface" for the application `pid`.
   bool write(Pid pid);
+  /// What the session's value is to be put back to, while it is owed.
+  std::optional<bool> owed() const {
+    return !switchedOn_.empty() && !putBack_ ? original_ : std::nullopt;
+  }
 
  private:
   std::function<std::optional<bool>()> read_;

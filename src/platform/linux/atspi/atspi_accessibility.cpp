@@ -370,7 +370,8 @@ Element AtspiAccessibility::systemWideElement() { return AtspiElement::systemWid
 Element AtspiAccessibility::applicationElement(Pid pid) {
   if (!ready()) return AtspiElement::missingApplication(pid);
   GObjectOwned<AtspiAccessible> app = findApplication(pid);
-  if (!app) return AtspiElement::missingApplication(pid);
+  // An application libatspi has let go of (it left the bus) has no connection.
+  if (!app || !ATSPI_OBJECT(app.get())->app) return AtspiElement::missingApplication(pid);
   // Names and descriptions change as the page changes; keep only what does
   // not. States stay cached: libatspi reads them while it handles the
   // browser's AddAccessible signals, and without the cache that read is a
@@ -645,8 +646,20 @@ bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_v
     GHashTableOwned attributes(atspi_accessible_get_attributes(e->accessible(), sink.out()));
     return !sink.failed();
   }
-  if (attribute == "AXEnhancedUserInterface") return switch_.write(*e->applicationPid());
+  if (attribute == "AXEnhancedUserInterface") {
+    bool written = switch_.write(*e->applicationPid());
+    std::optional<bool> owed = switch_.owed();
+    owedSwitch_ = owed ? int(*owed) : -1;
+    return written;
+  }
   return false;
+}
+
+void AtspiAccessibility::restoreSettingsNow() {
+  // The session bus connection is safe to use from any thread; the switch's
+  // own records stay with the main thread.
+  int owed = owedSwitch_.exchange(-1);
+  if (owed >= 0) status_.setEnabled(owed == 1);
 }
 
 std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& element, std::string_view attribute) {

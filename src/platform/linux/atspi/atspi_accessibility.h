@@ -47,6 +47,7 @@ class AtspiAccessibility : public Accessibility {
   void passStarted() override;
   void passEnded() override;
   void abandonReads() override;
+  void restoreSettingsNow() override;
 
   /// Connects to the accessibility bus once; false when none answers.
   bool ready();
@@ -141,6 +142,7 @@ class AtspiAccessibility : public Accessibility {
   DesktopApplications applications_;
   A11yStatus status_;
   AccessibilitySwitch switch_;
+  std::atomic<int> owedSwitch_{-1};  // what restoreSettingsNow puts back: -1 nothing, else 0 or 1
   bool mirrorWanted_;
   std::unique_ptr<TreeMirror> mirror_;
   std::set<std::string, std::less<>> mirroredApps_;  // bus names
