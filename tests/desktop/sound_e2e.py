@@ -152,6 +152,31 @@ def scenario_frozen_server(args):
         q.close()
 
 
+def scenario_server_killed(args):
+    """The sound server dies (SIGKILL) during `mic`: polls go on, a running
+    capture device still seen through the kernel's records. Last: the
+    session has no server after it."""
+    devices = tempfile.mkdtemp()
+    status = os.path.join(devices, "card0", "pcm0c", "sub0")
+    os.makedirs(status)
+    with open(status + "/status", "w") as f:
+        f.write("state: RUNNING\n")
+    with open(os.path.join(os.environ["QUORVEL_SOUND_ROOT"], "pulse.pid")) as f:
+        server = int(f.read())
+    q = Quorvel(args.quorvel, {"QUORVEL_ASOUND_DIR": devices})
+    try:
+        check(q.queue.get(timeout=5) == "INFO\tmic monitor starting", "the INFO line first")
+        q.poll()
+        os.kill(server, signal.SIGKILL)
+        q.poll(timeout=8)
+        lines = q.poll(timeout=8)
+        check(q.process.poll() is None, "polls go on without the server")
+        check(lines == ["MIC\t0\tunknown\t\tMicrophone"], "the kernel's running device seen: %r" % lines)
+        check(q.process.poll() is None, "still polling")
+    finally:
+        q.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quorvel", required=True)
@@ -160,7 +185,7 @@ def main():
     args.quorvel = os.path.abspath(args.quorvel)
     failed = 0
     for name, run in [("recorders", scenario_recorders), ("kernel-fallback", scenario_kernel_fallback),
-                      ("frozen-server", scenario_frozen_server)]:
+                      ("frozen-server", scenario_frozen_server), ("server-killed", scenario_server_killed)]:
         started = time.monotonic()
         try:
             run(args)

@@ -52,5 +52,22 @@ TEST(AccessibilitySwitch, AnUnreadableSwitchCountsAsOff) {
   EXPECT_EQ(s.writes, (std::vector<bool>{true, false}));
 }
 
+TEST(AccessibilitySwitch, OwesTheFirstValueUntilItIsPutBack) {
+  // What a forced ending puts back: nothing before the first switch-on and
+  // after the last restore, the session's first value in between.
+  for (bool initially : {false, true}) {
+    Session s;
+    s.enabled = initially;
+    EXPECT_EQ(s.accessibilitySwitch.owed(), std::nullopt);
+    s.accessibilitySwitch.write(1);
+    s.accessibilitySwitch.write(2);
+    EXPECT_EQ(s.accessibilitySwitch.owed(), initially);
+    s.accessibilitySwitch.write(2);
+    EXPECT_EQ(s.accessibilitySwitch.owed(), initially) << "application 1 still switched on";
+    s.accessibilitySwitch.write(1);
+    EXPECT_EQ(s.accessibilitySwitch.owed(), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::platform::linuxdesktop
