@@ -194,7 +194,11 @@ class Browser:
 class Quorvel:
     """The binary with its output read line by line on a thread."""
 
+    # Every run started, so that one that died by a signal fails its scenario.
+    started = []
+
     def __init__(self, binary, args, env=None):
+        Quorvel.started.append(self)
         full_env = dict(os.environ, QUORVEL_PLATFORM="native")
         full_env.update(env or {})
         self.process = subprocess.Popen([binary] + args, env=full_env, stdin=subprocess.PIPE,
@@ -649,6 +653,9 @@ def main():
     return 1 if failed else 0
 
 
+CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGFPE, signal.SIGABRT, signal.SIGBUS, signal.SIGILL, signal.SIGTRAP}
+
+
 def run_scenarios(scenarios, only=""):
     """Runs each (name, function) pair, or only the one named; the number that failed."""
     failed = 0
@@ -656,8 +663,13 @@ def run_scenarios(scenarios, only=""):
         if only and name != only:
             continue
         started = time.monotonic()
+        runs = len(Quorvel.started)
         try:
             run()
+            for q in Quorvel.started[runs:]:
+                status = q.process.poll()
+                check(status is None or -status not in CRASH_SIGNALS,
+                      "quorvel %s (%s)" % (describe_status(status), " ".join(q.process.args[1:])))
             print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
         except Failure as failure:
             failed += 1

@@ -33,6 +33,15 @@ constexpr const char* mirrorEventTypes[] = {
     "document:load-complete", "document:reload",
 };
 
+// The mirror's key of an element is the element itself (held while kept).
+AtspiAccessible* accessibleOf(TreeMirror::NodeKey key) {
+  return static_cast<AtspiAccessible*>(const_cast<void*>(key));
+}
+
+// Held while it is read again: an event served while an answer comes may
+// drop it from the mirror.
+GObjectOwned<AtspiAccessible> holdWhileRead(TreeMirror::NodeKey key) { return retainObject(accessibleOf(key)); }
+
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // A document that (re)built its content: Chromium reports the whole new tree
@@ -89,7 +98,7 @@ void AtspiAccessibility::mirrorApplication(const std::string& busName) {
     // where the last reference going would dispose the element and send a
     // new event into the mirror while it is still dropping.
     mirror_->onDropped = [this](TreeMirror::NodeKey key) {
-      dropped_.push_back(adoptObject(static_cast<AtspiAccessible*>(const_cast<void*>(key))));
+      dropped_.push_back(adoptObject(accessibleOf(key)));
     };
     mirrorListener_ = adoptObject(atspi_event_listener_new(&AtspiAccessibility::mirrorEvent, this, nullptr));
     for (const char* type : mirrorEventTypes) atspi_event_listener_register(mirrorListener_.get(), type, nullptr);
@@ -186,9 +195,8 @@ void AtspiAccessibility::readNewChildren() {
   linkNewDocuments();
   std::size_t budget = maxNewChildReads;
   for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
-    auto* parent = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-    // Held: an event served while an answer comes may drop it from the mirror.
-    GObjectOwned<AtspiAccessible> held = retainObject(parent);
+    GObjectOwned<AtspiAccessible> held = holdWhileRead(key);
+    AtspiAccessible* parent = held.get();
     std::optional<AttributeValue> children = readOf(parent, "AXChildren");
     const ElementList* list = children ? std::get_if<ElementList>(&*children) : nullptr;
     if (!list) continue;
@@ -428,12 +436,10 @@ void AtspiAccessibility::passEnded() {
   std::vector<GObjectOwned<AtspiAccessible>> held;
   std::vector<std::uint64_t> epochs;
   for (TreeMirror::NodeKey key : due) {
-    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
+    AtspiAccessible* accessible = accessibleOf(key);
     if (unresponsive_.count(busNameOf(accessible))) continue;
     asked.push_back(accessible);
-    // Events are served while the answers come: one may drop the element
-    // from the mirror, which held it alive until then.
-    held.push_back(retainObject(accessible));
+    held.push_back(holdWhileRead(key));
     epochs.push_back(mirror_->epoch(key));
   }
   if (!asked.empty()) {
@@ -454,9 +460,8 @@ void AtspiAccessibility::passEnded() {
 void AtspiAccessibility::readWindowsAgain() {
   // Read now, after the pass wrote its lines: the next pass finds them kept.
   for (auto& [key, attributes] : mirror_->windowReadsDue()) {
-    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-    // Held: an event served while an answer comes may drop it from the mirror.
-    GObjectOwned<AtspiAccessible> held = retainObject(accessible);
+    GObjectOwned<AtspiAccessible> held = holdWhileRead(key);
+    AtspiAccessible* accessible = held.get();
     for (MirroredAttribute attribute : attributes) {
       if (abandoned_ || !mirror_->subtreeStamp(accessible)) break;  // ending, or dropped meanwhile
       // Bounded as a pass's reads are; what came with another read (a frame's
@@ -470,10 +475,9 @@ void AtspiAccessibility::readWindowsAgain() {
 
 void AtspiAccessibility::rereadDue() {
   for (auto& [key, attributes] : mirror_->rereadsDue()) {
-    auto* accessible = static_cast<AtspiAccessible*>(const_cast<void*>(key));
-    if (unresponsive_.count(busNameOf(accessible))) continue;
-    // Held: an event served while an answer comes may drop it from the mirror.
-    GObjectOwned<AtspiAccessible> held = retainObject(accessible);
+    if (unresponsive_.count(busNameOf(accessibleOf(key)))) continue;
+    GObjectOwned<AtspiAccessible> held = holdWhileRead(key);
+    AtspiAccessible* accessible = held.get();
     std::optional<AtspiRole> role = roleOf(accessible);
     if (!role) continue;
     // The class list and id come in one request, as do position and size.
