@@ -3,17 +3,26 @@
 #include <array>
 #include <utility>
 
+#include "platform/keyboard.h"
+
 namespace quorvel::Scribe {
 namespace {
 
+namespace Key = platform::Key;
+namespace Modifier = platform::Modifier;
+
 constexpr std::array<std::pair<std::int64_t, std::string_view>, 12> keyNames = {{
-    {55, "left_meta"},  {54, "right_meta"},  {59, "left_ctrl"}, {62, "right_ctrl"},
-    {58, "left_alt"},   {61, "right_alt"},   {56, "left_shift"}, {60, "right_shift"},
-    {63, "fn"},         {53, "escape"},      {36, "enter"},     {76, "enter"},
+    {Key::Command, "left_meta"}, {Key::RightCommand, "right_meta"}, {Key::Control, "left_ctrl"},
+    {Key::RightControl, "right_ctrl"}, {Key::Option, "left_alt"}, {Key::RightOption, "right_alt"},
+    {Key::Shift, "left_shift"}, {Key::RightShift, "right_shift"}, {Key::Function, "fn"},
+    {Key::Escape, "escape"}, {Key::Return, "enter"}, {Key::KeypadEnter, "enter"},
 }};
 
 constexpr std::array<std::pair<std::int64_t, std::uint64_t>, 8> deviceFlagBits = {{
-    {59, 0x1}, {62, 0x2000}, {56, 0x2}, {60, 0x4}, {55, 0x8}, {54, 0x10}, {58, 0x20}, {61, 0x40},
+    {Key::Control, Modifier::LeftControlKey},  {Key::RightControl, Modifier::RightControlKey},
+    {Key::Shift, Modifier::LeftShiftKey},      {Key::RightShift, Modifier::RightShiftKey},
+    {Key::Command, Modifier::LeftCommandKey},  {Key::RightCommand, Modifier::RightCommandKey},
+    {Key::Option, Modifier::LeftOptionKey},    {Key::RightOption, Modifier::RightOptionKey},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::int64_t>, 71> triggerKeycodes = {{

@@ -62,8 +62,8 @@ bool KeyTap::handleTap(const TapEvent& event) {
       bool down;
       if (auto bit = deviceFlagBit(event.keycode)) {
         down = (event.flags & *bit) != 0;
-      } else if (event.keycode == KeyCode::Fn) {
-        down = (event.flags & Flag::SecondaryFn) != 0;
+      } else if (event.keycode == platform::Key::Function) {
+        down = (event.flags & platform::Modifier::Function) != 0;
       } else {
         // A key with a flag but no bit of its own (Caps Lock): a press and a release.
         onKey(event.keycode, true, false);
@@ -116,8 +116,8 @@ void KeyTap::sweepStaleKeys(std::int64_t keycode, bool repeated) {
     if (trigger && k == trigger->keycode && triggerSwallowed) continue;
     if (k == keycode) {
       if (repeated) continue;  // the key is down: this is its repeat
-    } else if (k == KeyCode::Fn) {
-      if (platform_.keyboard.hardwareFlags() & Flag::SecondaryFn) continue;
+    } else if (k == platform::Key::Function) {
+      if (platform_.keyboard.hardwareFlags() & platform::Modifier::Function) continue;
     } else if (platform_.keyboard.hardwareKeyDown(k)) {
       continue;
     }
@@ -131,9 +131,9 @@ bool KeyTap::onKey(std::int64_t keycode, bool down, bool repeated) {
   if (down) sweepStaleKeys(keycode, repeated);
 
   bool keySwallow = false;
-  if (keycode == KeyCode::Escape || keycode == KeyCode::Return || keycode == KeyCode::KeypadEnter) {
+  if (keycode == platform::Key::Escape || keycode == platform::Key::Return || keycode == platform::Key::KeypadEnter) {
     bool armed;
-    if (keycode == KeyCode::Escape) {
+    if (keycode == platform::Key::Escape) {
       armed = escapeArmed;
     } else {
       armed = enterArmed;
@@ -199,9 +199,9 @@ void KeyTap::announceRemovableKeys() {
     return true;
   };
   if (trigger && (triggerSwallowed || held.empty())) keys.insert(trigger->keycode);
-  if (escapeArmed) keys.insert(KeyCode::Escape);
+  if (escapeArmed) keys.insert(platform::Key::Escape);
   if (enterArmed) {
-    for (std::int64_t enter : {KeyCode::Return, KeyCode::KeypadEnter}) {
+    for (std::int64_t enter : {platform::Key::Return, platform::Key::KeypadEnter}) {
       if (nothingElseHeld(enter)) keys.insert(enter);
     }
   }

@@ -55,7 +55,7 @@ std::optional<bool> Paste::focusedTextField() {
 void Paste::waitForModifiersReleased() {
   platform::RunLoop& loop = platform_.runLoop;
   double deadline = loop.now() + 1.0;
-  while (platform_.keyboard.hardwareFlags() & Flag::HeldModifiers) {
+  while (platform_.keyboard.hardwareFlags() & platform::Modifier::Held) {
     if (loop.now() >= deadline) {
       channel_.log("modifiers still held, pasting anyway");
       return;
@@ -69,11 +69,11 @@ std::int64_t Paste::vKeycode() {
   // Said in the words of the system that pastes with Command, or of one that
   // pastes with Control (where applications fall back to the key in V's
   // place themselves, so the paste still lands).
-  bool command = layout.pasteModifierKeycode() == KeyCode::Command;
+  bool command = layout.pasteModifierKeycode() == platform::Key::Command;
   if (!layout.hasUnicodeLayout()) {
     channel_.log(command ? "no Unicode keyboard layout, using the ANSI V keycode"
                          : "the keyboard layout could not be read; pasting with the key in V's place on a US keyboard");
-    return KeyCode::AnsiV;
+    return platform::Key::AnsiV;
   }
   for (std::int64_t keycode = 0; keycode <= 127; ++keycode) {
     auto typed = layout.translateWithCommand(keycode);
@@ -82,7 +82,7 @@ std::int64_t Paste::vKeycode() {
   channel_.log(command ? "could not map ⌘V in the current keyboard layout, using the ANSI V keycode"
                        : "no key types v in the current keyboard layout; pasting with the key in V's place on a US "
                          "keyboard");
-  return KeyCode::AnsiV;
+  return platform::Key::AnsiV;
 }
 
 bool Paste::terminalFocused() {
@@ -99,7 +99,7 @@ PasteChord Paste::chooseChord(std::optional<PasteChord> requested) {
   if (requested) return *requested;
   // Where the paste modifier is Command every application pastes with it;
   // where it is Control, terminals and a few others paste otherwise.
-  if (!(platform_.keyboardLayout.pasteModifierFlag() & Flag::Control)) return PasteChord::ControlV;
+  if (!(platform_.keyboardLayout.pasteModifierFlag() & platform::Modifier::Control)) return PasteChord::ControlV;
   PasteTarget target;
   if (auto front = frontmostOnMain()) {
     target.name = front->name;
@@ -137,12 +137,12 @@ void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
   std::int64_t modifier = platform_.keyboardLayout.pasteModifierKeycode();
   std::uint64_t flag = platform_.keyboardLayout.pasteModifierFlag();
   std::vector<std::pair<std::int64_t, std::uint64_t>> modifiers;
-  std::int64_t key = KeyCode::Insert;
+  std::int64_t key = platform::Key::Insert;
   if (chord != PasteChord::ShiftInsert) {
     key = platform::runOnMain<std::int64_t>(platform_.runLoop, [this] { return vKeycode(); });
     modifiers.emplace_back(modifier, flag);
   }
-  if (chord != PasteChord::ControlV) modifiers.emplace_back(KeyCode::LeftShift, Flag::Shift | Flag::LeftShiftDevice);
+  if (chord != PasteChord::ControlV) modifiers.emplace_back(platform::Key::Shift, platform::Modifier::Shift | platform::Modifier::LeftShiftKey);
   if (chord == PasteChord::ShiftInsert) {
     // xterm and its kin paste the primary selection with Shift+Insert.
     platform::runOnMain<bool>(platform_.runLoop, [this] { return platform_.clipboard.offerAsPrimary(); });
@@ -185,8 +185,8 @@ void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
   }
   if (submit) {
     platform_.runLoop.sleep(0.15);
-    bool pressed = source->postKey(KeyCode::Return, true, 0, eventMarker) &&
-                   source->postKey(KeyCode::Return, false, 0, eventMarker);
+    bool pressed = source->postKey(platform::Key::Return, true, 0, eventMarker) &&
+                   source->postKey(platform::Key::Return, false, 0, eventMarker);
     if (!pressed) channel_.log("could not press Enter after the paste");
   }
   channel_.send("chord_sent");

@@ -11,6 +11,47 @@
 
 namespace quorvel::platform {
 
+/// Key codes as the host's JSON protocol carries them (the virtual key codes
+/// of the desktop the protocol was first written for); every backend turns
+/// its own keys into these. The keys with a name of their own in the logic:
+namespace Key {
+inline constexpr std::int64_t AnsiV = 9;
+inline constexpr std::int64_t Return = 36;
+inline constexpr std::int64_t Escape = 53;
+inline constexpr std::int64_t RightCommand = 54;
+inline constexpr std::int64_t Command = 55;
+inline constexpr std::int64_t Shift = 56;
+inline constexpr std::int64_t CapsLock = 57;
+inline constexpr std::int64_t Option = 58;
+inline constexpr std::int64_t Control = 59;
+inline constexpr std::int64_t RightShift = 60;
+inline constexpr std::int64_t RightOption = 61;
+inline constexpr std::int64_t RightControl = 62;
+inline constexpr std::int64_t Function = 63;
+inline constexpr std::int64_t KeypadEnter = 76;
+inline constexpr std::int64_t Insert = 114;  // Help on Apple keyboards
+}  // namespace Key
+
+/// The bits of a modifier flag word as the host's JSON protocol carries them:
+/// one bit per modifier, and a device bit telling which key of a pair is down.
+namespace Modifier {
+inline constexpr std::uint64_t CapsLock = 0x10000;
+inline constexpr std::uint64_t Shift = 0x20000;
+inline constexpr std::uint64_t Control = 0x40000;
+inline constexpr std::uint64_t Option = 0x80000;
+inline constexpr std::uint64_t Command = 0x100000;
+inline constexpr std::uint64_t Function = 0x800000;
+inline constexpr std::uint64_t Held = Shift | Control | Option | Command;
+inline constexpr std::uint64_t LeftControlKey = 0x1;
+inline constexpr std::uint64_t LeftShiftKey = 0x2;
+inline constexpr std::uint64_t RightShiftKey = 0x4;
+inline constexpr std::uint64_t LeftCommandKey = 0x8;
+inline constexpr std::uint64_t RightCommandKey = 0x10;
+inline constexpr std::uint64_t LeftOptionKey = 0x20;
+inline constexpr std::uint64_t RightOptionKey = 0x40;
+inline constexpr std::uint64_t RightControlKey = 0x2000;
+}  // namespace Modifier
+
 /// Event types as the session taps number them.
 namespace TapEventType {
 inline constexpr std::uint32_t LeftMouseDown = 1;

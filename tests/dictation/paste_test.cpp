@@ -82,14 +82,14 @@ TEST_F(PasteTest, FocusedTextField) {
 }
 
 TEST_F(PasteTest, WaitsForModifiersForAtMostOneSecond) {
-  sim->world->keyboard.flags = Flag::Shift;
+  sim->world->keyboard.flags = platform::Modifier::Shift;
   sim->runLoop.postAfter(0.3, [&] { sim->world->keyboard.flags = 0; });
   EXPECT_NEAR(elapsed([&] { paste.waitForModifiersReleased(); }), 0.3, 0.011);
   EXPECT_TRUE(sim->streams.err().empty());
-  sim->world->keyboard.flags = Flag::Command | 0x8;
+  sim->world->keyboard.flags = platform::Modifier::Command | platform::Modifier::LeftCommandKey;
   EXPECT_NEAR(elapsed([&] { paste.waitForModifiersReleased(); }), 1.0, 0.011);
   EXPECT_EQ(sim->streams.err(), "scribe: modifiers still held, pasting anyway\n");
-  sim->world->keyboard.flags = 0x10000 | Flag::SecondaryFn;  // Caps Lock and fn are not waited for
+  sim->world->keyboard.flags = platform::Modifier::CapsLock | platform::Modifier::Function;  // Caps Lock and fn are not waited for
   EXPECT_DOUBLE_EQ(elapsed([&] { paste.waitForModifiersReleased(); }), 0.0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(PasteTest, TheChordTimesAndFlags) {
   EXPECT_NEAR(took, 0.21, 0.001) << "0.06 s before Command up, 0.15 s before Return";
   const auto& posted = sim->world->keyboard.posted;
   ASSERT_EQ(posted.size(), 6u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(posted[i].flags, Flag::Command);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(posted[i].flags, platform::Modifier::Command);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(posted[i].flags, 0u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(PasteTest, ChordFlagsHoldEveryModifierDown) {
   paste.pasteChord(false, PasteChord::ControlShiftV);
   std::vector<std::uint64_t> flags;
   for (const auto& p : sim->world->keyboard.posted) flags.push_back(p.flags);
-  const std::uint64_t control = 0x40001, shift = Flag::Shift | Flag::LeftShiftDevice;
+  const std::uint64_t control = platform::Modifier::Control | platform::Modifier::LeftControlKey, shift = platform::Modifier::Shift | platform::Modifier::LeftShiftKey;
   EXPECT_EQ(flags, (std::vector<std::uint64_t>{control, control | shift, control | shift, control | shift, control, 0}));
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/keyboard.h"
+
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
@@ -29,9 +31,16 @@ constexpr std::pair<std::string_view, std::int64_t> keysByName[] = {
 };
 
 constexpr std::pair<std::int64_t, ModifierBits> modifiers[] = {
-    {59, {0x1, 0x40000}},     {62, {0x2000, 0x40000}}, {56, {0x2, 0x20000}},  {60, {0x4, 0x20000}},
-    {55, {0x8, 0x100000}},    {54, {0x10, 0x100000}},  {58, {0x20, 0x80000}}, {61, {0x40, 0x80000}},
-    {57, {0, 0x10000}},       {63, {0, 0x800000}},
+    {Key::Control, {Modifier::LeftControlKey, Modifier::Control}},
+    {Key::RightControl, {Modifier::RightControlKey, Modifier::Control}},
+    {Key::Shift, {Modifier::LeftShiftKey, Modifier::Shift}},
+    {Key::RightShift, {Modifier::RightShiftKey, Modifier::Shift}},
+    {Key::Command, {Modifier::LeftCommandKey, Modifier::Command}},
+    {Key::RightCommand, {Modifier::RightCommandKey, Modifier::Command}},
+    {Key::Option, {Modifier::LeftOptionKey, Modifier::Option}},
+    {Key::RightOption, {Modifier::RightOptionKey, Modifier::Option}},
+    {Key::CapsLock, {0, Modifier::CapsLock}},
+    {Key::Function, {0, Modifier::Function}},
 };
 
 }  // namespace

@@ -37,8 +37,10 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   bool hasUnicodeLayout() override { return hasLayout; }
   std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
   /// Command by default; left Control as on Linux when `controlPastes`.
-  std::int64_t pasteModifierKeycode() override { return controlPastes ? 59 : 55; }
-  std::uint64_t pasteModifierFlag() override { return controlPastes ? 0x40001 : 0x100000; }
+  std::int64_t pasteModifierKeycode() override { return controlPastes ? platform::Key::Control : platform::Key::Command; }
+  std::uint64_t pasteModifierFlag() override {
+    return controlPastes ? platform::Modifier::Control | platform::Modifier::LeftControlKey : platform::Modifier::Command;
+  }
 
   /// Sends an event through the keyboard tap; true when it passed on.
   bool deliverKey(const platform::TapEvent& event);

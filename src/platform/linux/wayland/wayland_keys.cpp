@@ -176,8 +176,8 @@ bool WaylandKeys::post(std::int64_t keycode, bool down, std::uint64_t flags) {
   if (!key || !keyboard_ || !connection_.alive()) return false;
   std::uint32_t depressed = 0;
   const std::pair<std::uint64_t, const char*> modifiers[] = {
-      {0x20000, XKB_MOD_NAME_SHIFT}, {0x40000, XKB_MOD_NAME_CTRL}, {0x80000, XKB_MOD_NAME_ALT},
-      {0x100000, XKB_MOD_NAME_LOGO}};
+      {Modifier::Shift, XKB_MOD_NAME_SHIFT}, {Modifier::Control, XKB_MOD_NAME_CTRL},
+      {Modifier::Option, XKB_MOD_NAME_ALT}, {Modifier::Command, XKB_MOD_NAME_LOGO}};
   for (const auto& [flag, name] : modifiers) {
     xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_.get(), name);
     if ((flags & flag) && index != XKB_MOD_INVALID && index < 32) depressed |= 1u << index;

@@ -31,8 +31,8 @@ class WaylandKeys : public KeyboardLayout {
 
   bool hasUnicodeLayout() override { return keymap_ != nullptr; }
   std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
-  std::int64_t pasteModifierKeycode() override { return 59; }  // left Control
-  std::uint64_t pasteModifierFlag() override { return 0x40000; }
+  std::int64_t pasteModifierKeycode() override { return Key::Control; }
+  std::uint64_t pasteModifierFlag() override { return Modifier::Control; }
 
   /// Whether keys can be posted through a virtual keyboard.
   bool canPost() const { return keyboard_ != nullptr; }

@@ -190,7 +190,7 @@ class PortalTap : public EventTap {
     // The trigger is the key announced besides the armed Escape and Return;
     // it stays bound while other keys are held and it is left out.
     for (std::int64_t keycode : keycodes) {
-      if (keycode == 53 || keycode == 36 || keycode == 76 || keycode == trigger_) continue;
+      if (keycode == Key::Escape || keycode == Key::Return || keycode == Key::KeypadEnter || keycode == trigger_) continue;
       auto symbol = names_.symbolOf(keycode);
       if (!symbol) continue;
       trigger_ = keycode;

@@ -48,7 +48,7 @@ class XTestSource : public KeyEventSource {
   }
   bool postKey(std::int64_t keycode, bool down, std::uint64_t flags, std::int64_t) override {
     // A key pressed with Control is a shortcut: sent in the group where it is Latin.
-    bool shortcut = (flags & 0x40000) != 0;
+    bool shortcut = (flags & Modifier::Control) != 0;
     return runOnMain<bool>(loop_, [this, keycode, down, shortcut] { return keyboard_.post(keycode, down, shortcut); });
   }
 

@@ -35,8 +35,8 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
 
   bool hasUnicodeLayout() override;
   std::optional<std::u16string> translateWithCommand(std::int64_t keycode) override;
-  std::int64_t pasteModifierKeycode() override { return 59; }  // left Control
-  std::uint64_t pasteModifierFlag() override { return 0x40001; }
+  std::int64_t pasteModifierKeycode() override { return Key::Control; }
+  std::uint64_t pasteModifierFlag() override { return Modifier::Control | Modifier::LeftControlKey; }
 
   // Used by the taps and the event source; main thread.
   void setRemovableKeys(const std::vector<std::int64_t>& keycodes);
