@@ -1,6 +1,7 @@
 #include "meeting/meet_window.h"
 
 #include "meeting/app_hints.h"
+#include "meeting/hinted_applications.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {
@@ -17,23 +18,17 @@ Element MeetWindowFinder::findTargetWindow() {
     if (!access_.axStr(cachedTargetWindow, "AXRole").empty()) return cachedTargetWindow;
     cachedTargetWindow = {};
   }
-  auto& ax = access_.platform();
-  for (const auto& application : workspace_.runningApplications()) {
-    if (!matchesHint(application, vocabulary_.webHostHints)) continue;
-    platform::Pid pid = application.processIdentifier;
-    Element app = ax.applicationElement(pid);
-    enhanced_.enableAccessibility(app, pid);
-    auto windows = access_.axElementList(app, "AXWindows");
-    if (!windows) continue;
-    for (const Element& window : *windows) {
-      if (!isMeetingWindow(window)) continue;
-      observed_.observedPid = pid;
-      observed_.observedApp = app;
-      cachedTargetWindow = window;
-      return window;
-    }
-  }
-  return {};
+  cachedTargetWindow = findInHintedApplications(
+      access_, workspace_, enhanced_, vocabulary_.webHostHints, [this](const HintedApplication& application) {
+        for (const Element& window : application.windows) {
+          if (!isMeetingWindow(window)) continue;
+          observed_.observedPid = application.pid;
+          observed_.observedApp = application.element;
+          return window;
+        }
+        return Element{};
+      });
+  return cachedTargetWindow;
 }
 
 Element findCaptionFallbackWindow(const ElementAccess& access, platform::Workspace& workspace,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "platform/platform_factory.h"
+#include "platform/platform_instance.h"
 
 namespace quorvel::sim {
 

@@ -11,7 +11,7 @@
 #include "platform/linux/pulse_audio.h"
 #include "platform/linux/session_kind.h"
 #include "platform/linux/window_system.h"
-#include "platform/platform_factory.h"
+#include "platform/native_platform.h"
 
 #include <string_view>
 

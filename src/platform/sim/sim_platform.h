@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform_factory.h"
+#include "platform/platform_instance.h"
 #include "platform/sim/memory_streams.h"
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_process.h"
