@@ -21,6 +21,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios as scenarios_runner  # noqa: E402
+
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 
@@ -657,24 +660,26 @@ CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGFPE, signal.SIGABRT, signal.SIGBUS, s
 
 
 def run_scenarios(scenarios, only=""):
-    """Runs each (name, function) pair, or only the one named; the number that failed."""
-    failed = 0
-    for name, run in scenarios:
-        if only and name != only:
-            continue
-        started = time.monotonic()
-        runs = len(Quorvel.started)
-        try:
+    """Runs each (name, function) pair, or only the one named; a quorvel run
+    that died by a crash signal fails its scenario. The number that failed."""
+    runs = []
+
+    def note_runs():
+        runs.append(len(Quorvel.started))
+
+    def no_crash(_):
+        for q in Quorvel.started[runs.pop():]:
+            status = q.process.poll()
+            check(status is None or -status not in CRASH_SIGNALS,
+                  "quorvel %s (%s)" % (describe_status(status), " ".join(q.process.args[1:])))
+
+    def noting(run):
+        def scenario():
+            note_runs()
             run()
-            for q in Quorvel.started[runs:]:
-                status = q.process.poll()
-                check(status is None or -status not in CRASH_SIGNALS,
-                      "quorvel %s (%s)" % (describe_status(status), " ".join(q.process.args[1:])))
-            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
-        except Failure as failure:
-            failed += 1
-            print("FAIL %s: %s" % (name, failure), flush=True)
-    return failed
+        return scenario
+
+    return scenarios_runner.run([(name, noting(run)) for name, run in scenarios], only, (Failure,), no_crash)
 
 
 def describe_status(status):

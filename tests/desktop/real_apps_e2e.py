@@ -24,7 +24,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scribe_e2e import Failure, Lines, Scribe, active_pid  # noqa: E402
+from scribe_e2e import Failure, KeyboardSuite, Lines, Scribe, active_pid  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the AT-SPI bindings
 TEXT = "Grüße, 漢字 😀\nzweite Zeile"
@@ -254,17 +254,7 @@ LAYOUTS = [  # (setxkbmap arguments, the group to lock)
 LAYOUT_APPS = [Mousepad, FeatherPad, Xfce4Terminal, XTerm, Chromium]
 
 
-class Suite:
-    def __init__(self, quorvel, keys):
-        self.quorvel = quorvel
-        self.keys_tool = keys
-
-    def keys(self, *args):
-        subprocess.run([self.keys_tool, *args], check=True)
-
-    def held(self):
-        return subprocess.run([self.keys_tool, "held"], capture_output=True, text=True, check=True).stdout.split()
-
+class Suite(KeyboardSuite):
     def wait_text(self, app, expected, timeout=8):
         deadline = time.monotonic() + timeout
         got = app.text()

@@ -162,7 +162,10 @@ def active_pid():
         return None
 
 
-class Suite:
+class KeyboardSuite:
+    """A suite that presses keys through the X server as a user types
+    (tests/desktop/xvfb_keys.cpp), with the helper under test."""
+
     def __init__(self, quorvel, keys):
         self.quorvel = quorvel
         self.keys_tool = keys
@@ -173,6 +176,8 @@ class Suite:
     def held(self):
         return subprocess.run([self.keys_tool, "held"], capture_output=True, text=True, check=True).stdout.split()
 
+
+class Suite(KeyboardSuite):
     def clear_field(self, app):
         self.keys("press", "Control_L")
         self.keys("tap", "a")

@@ -19,6 +19,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios as scenarios_runner  # noqa: E402
+
 
 class Quorvel:
     def __init__(self, binary, env):
@@ -183,16 +186,10 @@ def main():
     parser.add_argument("--corked-recorder", default="")
     args = parser.parse_args()
     args.quorvel = os.path.abspath(args.quorvel)
-    failed = 0
-    for name, run in [("recorders", scenario_recorders), ("kernel-fallback", scenario_kernel_fallback),
-                      ("frozen-server", scenario_frozen_server), ("server-killed", scenario_server_killed)]:
-        started = time.monotonic()
-        try:
-            run(args)
-            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
-        except (Failure, queue.Empty) as failure:
-            failed += 1
-            print("FAIL %s: %s" % (name, failure), flush=True)
+    scenarios = [("recorders", scenario_recorders), ("kernel-fallback", scenario_kernel_fallback),
+                 ("frozen-server", scenario_frozen_server), ("server-killed", scenario_server_killed)]
+    failed = scenarios_runner.run([(name, lambda run=run: run(args)) for name, run in scenarios], "",
+                                  (Failure, queue.Empty))
     return 1 if failed else 0
 
 

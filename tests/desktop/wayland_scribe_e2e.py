@@ -15,6 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scribe_e2e import Failure, Scribe as X11Scribe, Lines  # noqa: E402
+import scenarios as scenarios_runner  # noqa: E402
 
 import json  # noqa: E402
 
@@ -639,17 +640,8 @@ def main():
                  ("remote-desktop-declined", scenario_remote_desktop_declined),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
-    failed = 0
-    for name, run in scenarios:
-        if args.only and name != args.only:
-            continue
-        started = time.monotonic()
-        try:
-            run(args)
-            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
-        except Failure as failure:
-            failed += 1
-            print("FAIL %s: %s" % (name, failure), flush=True)
+    failed = scenarios_runner.run([(name, lambda run=run: run(args)) for name, run in scenarios], args.only,
+                                  (Failure,))
     return 1 if failed else 0
 
 
