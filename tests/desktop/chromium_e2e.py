@@ -80,6 +80,12 @@ def on_wayland():
     return bool(os.environ.get("WAYLAND_DISPLAY"))
 
 
+def compositor_pid():
+    """This session's sway (not another session's of the same user): its IPC
+    socket is named sway-ipc.UID.PID.sock."""
+    return int(os.path.basename(os.environ["SWAYSOCK"]).split(".")[2])
+
+
 def wayland_flags():
     return ["--ozone-platform=wayland"] if on_wayland() else []
 
@@ -486,8 +492,7 @@ def scenario_frozen_compositor(args, server):
     """On Wayland, a compositor frozen (SIGSTOP) while it is asked where
     windows are: passes go on without RECT, STOP is honoured within 2 s, and
     RECT comes back once it thaws."""
-    sway = int(subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "sway"], capture_output=True,
-                              text=True, check=True).stdout.split()[0])
+    sway = compositor_pid()
     browser = Browser(server.url("meet.html?go=now"))
     try:
         browser.settle()

@@ -168,6 +168,8 @@ def scenario_peer_killed(args, peer):
         elif peer == "session-bus":
             victims = [pid for pid in session_processes("dbus-daemon")
                        if b"--session" in open("/proc/%d/cmdline" % pid, "rb").read()]
+        elif peer == "display" and os.environ.get("SWAYSOCK"):
+            victims = [chromium_e2e.compositor_pid()]
         else:
             victims = [pid for name in names for pid in session_processes(name)]
         check(victims, "the %s's process found" % peer)

@@ -55,8 +55,8 @@ def focused_title():
 
 
 def sway_pid():
-    return int(subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "sway"], capture_output=True, text=True,
-                              check=True).stdout.split()[0])
+    from chromium_e2e import compositor_pid
+    return compositor_pid()
 
 
 def answered_then_ended(scribe, freeze, within):

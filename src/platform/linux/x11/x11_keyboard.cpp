@@ -140,7 +140,7 @@ std::unique_ptr<EventTap> X11Keyboard::createKeyboardTap(KeyTapCallback callback
   }
   if (!connectKeys()) return nullptr;
   keyCallback_ = std::move(callback);
-  modifiersDown_.clear();
+  modifiers_.clear();
   return std::make_unique<KeyTap>(*this);
 }
 
@@ -228,22 +228,16 @@ bool X11Keyboard::decide(int xKeycode, bool down, bool repeat) {
   event.keycode = keymap_.keycodeOf(xKeycode);
   event.autorepeat = repeat;
   event.type = down ? Type::KeyDown : Type::KeyUp;
-  if (auto bits = modifierBits(event.keycode)) {
-    // Caps Lock toggles on its press, as one modifier change.
-    if (event.keycode == capsLockKeycode && !down) return true;
-    event.type = Type::FlagsChanged;
-    if (event.keycode != capsLockKeycode) {
-      if (down) {
-        modifiersDown_.insert(event.keycode);
-      } else {
-        modifiersDown_.erase(event.keycode);
-      }
-    }
+  switch (modifiers_.note(event.keycode, down, repeat)) {
+    case ModifierState::Note::Unchanged:
+      return true;
+    case ModifierState::Note::Changed:
+      event.type = Type::FlagsChanged;
+      break;
+    case ModifierState::Note::NotAModifier:
+      break;
   }
-  for (std::int64_t held : modifiersDown_) {
-    auto bits = modifierBits(held);
-    event.flags |= bits->device | bits->kind;
-  }
+  event.flags = modifiers_.flags();
   return keyCallback_(event);
 }
 
@@ -408,13 +402,11 @@ std::uint64_t X11Keyboard::hardwareFlags() {
   if (!connection) return 0;
   char keys[32];
   XQueryKeymap(connection->display(), keys);
-  std::uint64_t flags = 0;
+  std::set<std::int64_t> down;
   for (int code = 0; code < 256; ++code) {
-    if (!((keys[code / 8] >> (code % 8)) & 1)) continue;
-    std::int64_t keycode = queryKeymap_.keycodeOf(code);
-    auto bits = modifierBits(keycode);
-    if (bits && keycode != capsLockKeycode) flags |= bits->device | bits->kind;
+    if ((keys[code / 8] >> (code % 8)) & 1) down.insert(queryKeymap_.keycodeOf(code));
   }
+  std::uint64_t flags = ModifierState::flagsOf(down);
   XkbStateRec state{};
   if (XkbGetState(connection->display(), XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
     flags |= modifierBits(capsLockKeycode)->kind;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/modifier_state.h"
 #include "platform/keyboard.h"
 #include "platform/linux/x11/x11_connection.h"
 #include "platform/linux/x11/x11_key_router.h"
@@ -74,7 +75,7 @@ class X11Keyboard : public Keyboard, public KeyboardLayout {
   KeyRouter router_;
   KeyTapCallback keyCallback_;
   PointerTapCallback pointerCallback_;
-  std::set<std::int64_t> modifiersDown_;
+  ModifierState modifiers_;
   std::set<int> wanted_;   // X key codes the logic may remove
   std::set<int> grabbed_;  // X key codes grabbed now
   bool unreachableTold_ = false;
