@@ -91,12 +91,16 @@ bool CommandReader::handleLine(const std::string& line) {
                                {"app", front && front->name ? json(*front->name) : json(nullptr)}});
   } else if (cmd == "set_clipboard") {
     if (!command.contains("text") || !command["text"].is_string()) {
-      error("clipboard_failed", "no text to write");
+      error("clipboard_failed", "no text to write");  // the clipboard is as it was
       return true;
     }
     std::string text = command["text"].get<std::string>();
     bool written = platform::runOnMain<bool>(
         platform_.runLoop, [this, &text] { return setClipboard(platform_.clipboard, channel_, text); });
+    // A refused write may leave what was there before (a desktop whose
+    // clipboard cannot be written empties nothing): no paste may put that
+    // into the target until a write succeeds.
+    clipboardHoldsText_ = written;
     if (written) {
       channel_.send("clipboard_set");
     } else {
@@ -113,6 +117,10 @@ bool CommandReader::handleLine(const std::string& line) {
                                 {"message", "unknown paste chord (" + std::string(pasteChordNames) + ")"}});
         return true;
       }
+    }
+    if (!clipboardHoldsText_) {
+      error("paste_failed", "the clipboard does not hold the text: the last write of it failed");
+      return true;
     }
     paste_.waitForModifiersReleased();
     if (!targetPid || !paste_.bringToFront(*targetPid)) {

@@ -31,6 +31,7 @@ class CommandReader {
   KeyTap& tap_;
   Paste paste_;
   std::optional<platform::Pid> targetPid;
+  bool clipboardHoldsText_ = true;  // false from a refused clipboard write to the next that succeeds
 };
 
 }  // namespace quorvel::Scribe

@@ -167,6 +167,26 @@ TEST(ScribeProtocol, AChordTheHelperCannotMeanIsRefusedBeforeAnyKeyMoves) {
   EXPECT_EQ(posted, 4) << "only the last command's chord";
 }
 
+TEST(ScribeProtocol, ARefusedClipboardWriteIsNeverFollowedByAPasteOfWhatWasThere) {
+  // A clipboard that refuses text (no way to write it on this desktop) may
+  // still hold what was there before: no paste until a write succeeds.
+  std::string refusing = kDesktop;
+  refusing.insert(refusing.find('{') + 1, R"("clipboard": {"refusedTypes": ["public.utf8-plain-text"]},)");
+  Helper h(refusing);
+  h.next();
+  h.ask(R"({"cmd": "snapshot"})");
+  EXPECT_EQ(h.ask(R"({"cmd": "set_clipboard", "text": "milk"})"),
+            error("clipboard_failed", "could not write the clipboard"));
+  for (const char* paste : {R"({"cmd": "paste_chord", "submit": true})", R"({"cmd": "paste_chord", "confirm": true})"}) {
+    EXPECT_EQ(h.ask(paste), error("paste_failed", "the clipboard does not hold the text: the last write of it failed"));
+  }
+  h.run.process->closeStdin();
+  EXPECT_EQ(h.run.process->wait(3), 0);
+  int posted = 0;
+  for (const auto& line : h.run.journal()) posted += json::parse(line).contains("posted");
+  EXPECT_EQ(posted, 0) << "no key moved";
+}
+
 TEST(ScribeProtocol, PasteChordBeforeAnySnapshotPostsNothing) {
   Helper h;
   h.next();
