@@ -10,7 +10,7 @@ namespace {
 
 /// Deepest nesting of arrays and objects a command may have; deeper values
 /// would cost the reply's writer a frame per level.
-constexpr int kMaxCommandNesting = 64;
+constexpr int maxCommandNesting = 64;
 
 /// Whether the JSON text nests arrays and objects deeper than the limit;
 /// brackets inside strings do not count. Linear, and stops at the limit.
@@ -57,7 +57,7 @@ void CommandReader::readCommands() {
 bool CommandReader::handleLine(const std::string& line) {
   // The JSON reader stops at a NUL as if the text ended there; a line with
   // one is not a command, whatever comes before it.
-  if (line.find('\0') != std::string::npos || nestsDeeperThan(line, kMaxCommandNesting)) {
+  if (line.find('\0') != std::string::npos || nestsDeeperThan(line, maxCommandNesting)) {
     error("invalid_command", "unreadable command");
     return true;
   }

@@ -8,7 +8,7 @@
 namespace quorvel::Scribe {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, PasteChord>, 3> kNames = {{
+constexpr std::array<std::pair<std::string_view, PasteChord>, 3> chordNames = {{
     {"ctrl+v", PasteChord::ControlV},
     {"ctrl+shift+v", PasteChord::ControlShiftV},
     {"shift+insert", PasteChord::ShiftInsert},
@@ -17,7 +17,7 @@ constexpr std::array<std::pair<std::string_view, PasteChord>, 3> kNames = {{
 // Applications (names, window classes, application ids, in lower case) whose
 // paste is not Control+V. A terminal that exposes its role is found by it
 // whether it is listed or not; the list is for those that expose nothing.
-constexpr std::array<std::pair<std::string_view, PasteChord>, 46> kKnownApplications = {{
+constexpr std::array<std::pair<std::string_view, PasteChord>, 46> knownApplications = {{
     // The primary selection with Shift+Insert.
     {"xterm", PasteChord::ShiftInsert},
     {"uxterm", PasteChord::ShiftInsert},
@@ -81,7 +81,7 @@ std::vector<std::string> namesOf(const PasteTarget& target) {
 }  // namespace
 
 std::string_view pasteChordName(PasteChord chord) {
-  for (const auto& [name, value] : kNames) {
+  for (const auto& [name, value] : chordNames) {
     if (value == chord) return name;
   }
   return "ctrl+v";
@@ -89,7 +89,7 @@ std::string_view pasteChordName(PasteChord chord) {
 
 std::optional<PasteChord> parsePasteChord(std::string_view name) {
   std::string wanted = text::lowercase(text::trimWhitespace(name));
-  for (const auto& [known, value] : kNames) {
+  for (const auto& [known, value] : chordNames) {
     if (wanted == known) return value;
   }
   return std::nullopt;
@@ -133,7 +133,7 @@ PasteChord PasteChordRules::choose(const PasteTarget& target) const {
   }
   if (target.terminalFocused) return PasteChord::ControlShiftV;
   for (const std::string& name : names) {
-    for (const auto& [known, chord] : kKnownApplications) {
+    for (const auto& [known, chord] : knownApplications) {
       if (name == known) return chord;
     }
   }

@@ -25,7 +25,7 @@ MeetCaptionReader::MeetCaptionReader(const ElementAccess& access, const Vocabula
 
 // Labels kept current at once, at most: a speaker or two, with their
 // tiles and list entries.
-constexpr std::size_t MAX_FRESH_LABELS = 16;
+constexpr std::size_t maxFreshLabels = 16;
 
 void MeetCaptionReader::readCaptions(const Element& root, int depth) {
   Walk walk;
@@ -42,7 +42,7 @@ void MeetCaptionReader::keepSpeakersFresh(const std::vector<MeetFinding>& findin
                                           const std::unordered_set<std::string>& heard) {
   std::vector<Element> fresh;
   for (const MeetFinding& found : findings) {
-    if (found.kind == MeetFinding::Kind::Label && fresh.size() < MAX_FRESH_LABELS &&
+    if (found.kind == MeetFinding::Kind::Label && fresh.size() < maxFreshLabels &&
         (found.marked || heard.count(found.key))) {
       fresh.push_back(found.element);
     }

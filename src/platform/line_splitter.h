@@ -15,7 +15,7 @@ namespace quorvel::platform {
 /// bounded by the limit whatever the stream holds.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::size_t limit = MAX_INPUT_LINE) : limit_(limit) {}
+  explicit LineSplitter(std::size_t limit = maxInputLine) : limit_(limit) {}
 
   void feed(std::string_view bytes);
   /// The next complete line, if any.

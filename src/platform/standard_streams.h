@@ -8,12 +8,12 @@
 namespace quorvel::platform {
 
 /// The longest input line taken, in bytes without its terminator (1 MiB).
-inline constexpr std::size_t MAX_INPUT_LINE = 1u << 20;
+inline constexpr std::size_t maxInputLine = 1u << 20;
 
 /// One line of standard input.
 struct InputLine {
   std::string text;  // without its terminator
-  /// Longer than MAX_INPUT_LINE: `text` is empty and the rest of the line,
+  /// Longer than maxInputLine: `text` is empty and the rest of the line,
   /// up to its LF, is skipped.
   bool overlong = false;
 };

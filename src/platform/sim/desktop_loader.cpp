@@ -26,9 +26,9 @@ struct DescriptionError : std::runtime_error {
 
 /// Limits that keep a description from costing more than a test desktop
 /// should: nesting (each element level is two JSON levels), elements in all.
-constexpr int kMaxNesting = 400;
-constexpr std::size_t kMaxElements = 200000;
-constexpr std::size_t kMaxDescriptionBytes = 64u << 20;
+constexpr int maxNesting = 400;
+constexpr std::size_t maxElements = 200000;
+constexpr std::size_t maxDescriptionBytes = 64u << 20;
 
 /// Builds the JSON value of a description (nlohmann's plain DOM builder, linear
 /// in the input) while keeping track of where it is, so that a nesting beyond
@@ -80,8 +80,8 @@ class PlacedParser {
   }
   bool open(bool array) {
     value();
-    if (frames_.size() >= static_cast<std::size_t>(kMaxNesting)) {
-      fail(place(false), "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    if (frames_.size() >= static_cast<std::size_t>(maxNesting)) {
+      fail(place(false), "nested deeper than " + std::to_string(maxNesting) + " levels");
     }
     frames_.push_back({array, 0, {}});
     return true;
@@ -108,8 +108,8 @@ class PlacedParser {
 
 /// Parses the JSON text; every failure names the place where it happened.
 json parseDescription(std::string_view text) {
-  if (text.size() > kMaxDescriptionBytes) {
-    fail("description", "larger than " + std::to_string(kMaxDescriptionBytes >> 20) + " MiB");
+  if (text.size() > maxDescriptionBytes) {
+    fail("description", "larger than " + std::to_string(maxDescriptionBytes >> 20) + " MiB");
   }
   json root;
   PlacedParser parser(root);
@@ -339,7 +339,7 @@ ScriptedValue Loader::value(const json& j, const std::string& where) {
 }
 
 std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
-  if (++elements_ > kMaxElements) fail(where, "more than " + std::to_string(kMaxElements) + " elements");
+  if (++elements_ > maxElements) fail(where, "more than " + std::to_string(maxElements) + " elements");
   auto node = std::make_shared<Node>();
   if (j.is_string()) {
     // Shorthand for a static text.

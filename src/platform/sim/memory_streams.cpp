@@ -10,7 +10,7 @@ std::optional<platform::InputLine> MemoryStreams::readLine() {
   if (input_.empty()) return std::nullopt;
   std::string line = std::move(input_.front());
   input_.pop_front();
-  if (line.size() > platform::MAX_INPUT_LINE) return platform::InputLine{{}, true};
+  if (line.size() > platform::maxInputLine) return platform::InputLine{{}, true};
   return platform::InputLine{std::move(line), false};
 }
 

@@ -5,7 +5,7 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr int kTimeoutMs = 1000;
+constexpr int timeoutMs = 1000;
 
 GDBusConnection* sessionBus() {
   GError* error = nullptr;
@@ -23,7 +23,7 @@ std::optional<bool> A11yStatus::isEnabled() {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-      kTimeoutMs, nullptr, &error);
+      timeoutMs, nullptr, &error);
   g_object_unref(bus);
   if (error) {
     g_error_free(error);
@@ -45,7 +45,7 @@ bool A11yStatus::setEnabled(bool enabled) {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
       g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
   g_object_unref(bus);
   if (error) {
     g_error_free(error);

@@ -10,10 +10,10 @@ namespace quorvel::platform::linuxdesktop {
 namespace {
 
 // How often a wait looks again at the request timeout.
-constexpr gint64 kSliceMs = 20;
+constexpr gint64 sliceMs = 20;
 
 // Requests in flight at once: well inside any bus's limit on pending replies.
-constexpr std::size_t kChunk = 32;
+constexpr std::size_t chunkSize = 32;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ DBusMessageOwned awaitAnswer(BusCall& call) {
   while (!dbus_pending_call_get_completed(call.pending.get())) {
     gint64 waitedMs = (g_get_monotonic_time() - call.started) / 1000;
     gint64 leftMs = gint64(currentRequestTimeout()) - waitedMs;
-    if (leftMs <= 0 || !dbus_connection_read_write_dispatch(call.bus.get(), int(std::min(leftMs, kSliceMs)))) {
+    if (leftMs <= 0 || !dbus_connection_read_write_dispatch(call.bus.get(), int(std::min(leftMs, sliceMs)))) {
       noteTimedOutRequest(call.started);
       return nullptr;
     }
@@ -53,8 +53,8 @@ DBusMessageOwned awaitAnswer(BusCall& call) {
 bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* interface, const char* method,
                  const std::vector<dbus_int32_t>& arguments,
                  const std::function<void(std::size_t index, DBusMessage* answer)>& take) {
-  for (std::size_t begin = 0; begin < accessibles.size(); begin += kChunk) {
-    std::size_t end = std::min(accessibles.size(), begin + kChunk);
+  for (std::size_t begin = 0; begin < accessibles.size(); begin += chunkSize) {
+    std::size_t end = std::min(accessibles.size(), begin + chunkSize);
     std::vector<std::pair<std::size_t, BusCall>> calls;
     for (std::size_t i = begin; i < end; ++i) {
       if (auto call = sendToAccessible(accessibles[i], interface, method, arguments)) calls.emplace_back(i, std::move(*call));

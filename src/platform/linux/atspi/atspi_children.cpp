@@ -19,14 +19,14 @@ namespace {
 
 // Beyond this, a list is not believed (Chromium's widest lists hold a few
 // thousand rows).
-constexpr int kMaxChildren = 100000;
+constexpr int maxChildren = 100000;
 
 std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
   ErrorSink sink;
   gint count = atspi_accessible_get_child_count(parent, sink.out());
   if (sink.failed()) return std::nullopt;
   ChildObjects children;
-  for (gint i = 0; i < count && i < kMaxChildren; ++i) {
+  for (gint i = 0; i < count && i < maxChildren; ++i) {
     ErrorSink childSink;
     auto child = adoptObject(atspi_accessible_get_child_at_index(parent, i, childSink.out()));
     if (!childSink.failed() && child) children.push_back(std::move(child));
@@ -44,7 +44,7 @@ std::optional<ChildObjects> childObjectsIn(DBusMessage* reply) {
   dbus_message_iter_init(reply, &iter);
   dbus_message_iter_recurse(&iter, &list);
   ChildObjects children;
-  while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT && children.size() < kMaxChildren) {
+  while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT && children.size() < maxChildren) {
     // Moves past the entry; null for the null object.
     if (auto child = adoptObject(_atspi_dbus_consume_accessible(&list))) children.push_back(std::move(child));
   }

@@ -23,8 +23,8 @@ namespace {
 
 // As deep as the walks go below a window; as many elements as the mirror
 // keeps comfortably (the walk reads anything beyond itself).
-constexpr int kMaxLevels = 60;
-constexpr std::size_t kMaxElements = 30000;
+constexpr int maxLevels = 60;
+constexpr std::size_t maxElements = 30000;
 
 bool roleKnown(AtspiAccessible* accessible) { return accessible->cached_properties & ATSPI_CACHE_ROLE; }
 
@@ -55,7 +55,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
   std::vector<GObjectOwned<AtspiAccessible>> level;
   level.push_back(retainObject(root));
   std::size_t fetched = 0;
-  for (int depth = 0; depth < kMaxLevels && !level.empty() && !abandoned_; ++depth) {
+  for (int depth = 0; depth < maxLevels && !level.empty() && !abandoned_; ++depth) {
     // 1. The children of every element of the level not read yet.
     std::vector<AtspiAccessible*> asked;
     std::vector<std::uint64_t> epochs;
@@ -81,7 +81,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     bool timedOut = askTogether(asked, "org.a11y.atspi.Accessible", "GetChildren", {},
                                 [&](std::size_t i, DBusMessage* answer) {
                                   // Beyond the bound, the walk reads the rest itself.
-                                  if (fetched + childCount > kMaxElements) return;
+                                  if (fetched + childCount > maxElements) return;
                                   objects[i] = childObjectsIn(answer);
                                   if (!objects[i]) return;
                                   childCount += objects[i]->size();
@@ -143,7 +143,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     reads += asked.size() + unknownRoles.size() + textAsked.size() + classAsked.size();
     fetched += next.size();
     if (read.timedOut) return false;
-    if (fetched > kMaxElements) return true;
+    if (fetched > maxElements) return true;
     level = std::move(next);
   }
   return true;

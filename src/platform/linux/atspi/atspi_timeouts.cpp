@@ -31,6 +31,6 @@ void abandonRequests() {
   setRequestTimeout(1);
 }
 
-void shortenRequestTimeouts() { setRequestTimeout(kShortRequestTimeoutMs); }
+void shortenRequestTimeouts() { setRequestTimeout(shortRequestTimeoutMs); }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -6,7 +6,7 @@ namespace quorvel::platform::linuxdesktop {
 
 /// Once a request of a pass timed out, the rest of the pass waits this long
 /// at most on anyone; an answering application replies in a millisecond or two.
-inline constexpr gint kShortRequestTimeoutMs = 50;
+inline constexpr gint shortRequestTimeoutMs = 50;
 
 /// How long libatspi waits for each answer from now on, method calls and
 /// property reads alike; no start-up grace (libatspi would otherwise wait up
@@ -23,7 +23,7 @@ void abandonRequests();
 /// The wait last set, for requests made without libatspi.
 gint currentRequestTimeout();
 
-/// setRequestTimeout(kShortRequestTimeoutMs).
+/// setRequestTimeout(shortRequestTimeoutMs).
 void shortenRequestTimeouts();
 
 }  // namespace quorvel::platform::linuxdesktop

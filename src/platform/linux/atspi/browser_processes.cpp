@@ -15,9 +15,9 @@
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
-constexpr std::array<std::string_view, 7> kBrowserNames = {"chromium", "chrome", "msedge", "brave",
+constexpr std::array<std::string_view, 7> browserNames = {"chromium", "chrome", "msedge", "brave",
                                                            "vivaldi-bin", "opera", "teams-for-linux"};
-constexpr std::array<std::string_view, 3> kGeckoNames = {"firefox", "firefox-esr", "firefox-bin"};
+constexpr std::array<std::string_view, 3> geckoNames = {"firefox", "firefox-esr", "firefox-bin"};
 
 std::string firstLine(const std::string& path) {
   std::ifstream file(path);
@@ -128,8 +128,8 @@ std::vector<BrowserProcess> BrowserScan::running(const std::optional<SessionOwne
     std::string base = procRoot_ + "/" + std::string(name);
     std::string comm = firstLine(base + "/comm");
     bool known = false, gecko = false;
-    for (std::string_view browser : kBrowserNames) known = known || comm == browser;
-    for (std::string_view browser : kGeckoNames) gecko = gecko || comm == browser;
+    for (std::string_view browser : browserNames) known = known || comm == browser;
+    for (std::string_view browser : geckoNames) gecko = gecko || comm == browser;
     // A helper stays one, as does another user's or session's browser.
     if (!(known || gecko) || isHelper(base + "/cmdline") || (owner && !belongsTo(procRoot_, base, *owner))) {
       stillRunning.emplace(pid, now);

@@ -11,7 +11,7 @@ TEST(RequestTimeouts, AnEndingKeepsEveryLaterWaitAtAMillisecond) {
   setRequestTimeout(1000);
   EXPECT_EQ(currentRequestTimeout(), 1000);
   shortenRequestTimeouts();
-  EXPECT_EQ(currentRequestTimeout(), kShortRequestTimeoutMs);
+  EXPECT_EQ(currentRequestTimeout(), shortRequestTimeoutMs);
 
   abandonRequests();
   EXPECT_EQ(currentRequestTimeout(), 1);
