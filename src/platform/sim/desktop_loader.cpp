@@ -133,6 +133,30 @@ class Loader {
   void define(const std::string& id, const std::string& where);
   void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
   TimelineStep step(const json& j, const std::string& where);
+  // A step is of exactly one kind, named by its field; "notify" alone is a
+  // kind of its own, and beside another kind names the notification that
+  // step posts. Each kind's reader takes what it needs of the step.
+  struct StepKind {
+    const char* field;
+    TimelineStep::Kind kind;
+    void (Loader::*read)(const json& j, const std::string& at, TimelineStep& s);
+  };
+  static const StepKind stepKinds[];
+  static const StepKind notifyKind;
+  static std::string stepKindNames();
+  void readSet(const json& j, const std::string& at, TimelineStep& s);
+  void readUnset(const json& j, const std::string& at, TimelineStep& s);
+  void readAdd(const json& j, const std::string& at, TimelineStep& s);
+  void readRemove(const json& j, const std::string& at, TimelineStep& s);
+  void readLaunch(const json& j, const std::string& at, TimelineStep& s);
+  void readQuit(const json& j, const std::string& at, TimelineStep& s);
+  void readNotify(const json& j, const std::string& at, TimelineStep& s);
+  void readFrontmost(const json& j, const std::string& at, TimelineStep& s);
+  void readEndParent(const json& j, const std::string& at, TimelineStep& s);
+  void readAudio(const json& j, const std::string& at, TimelineStep& s);
+  void readTrusted(const json& j, const std::string& at, TimelineStep& s);
+  void readInput(const json& j, const std::string& at, TimelineStep& s);
+
   std::function<void(SimAudio&)> audio(const json& j, const std::string& where);
   std::uint32_t whole(const json& j, const std::string& where);
   std::int64_t integer(const json& j, const std::string& where, std::int64_t low, std::int64_t high);
@@ -438,111 +462,138 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
   return app;
 }
 
+void Loader::readSet(const json& j, const std::string& at, TimelineStep& s) {
+  s.target = text(j["set"], at + ".set");
+  if (!j.contains("attributes") || !j["attributes"].is_object()) fail(at, "\"set\" needs \"attributes\"");
+  for (const auto& [name, v] : j["attributes"].items()) s.attributes[name] = value(v, at + ".attributes." + name);
+}
+
+void Loader::readUnset(const json& j, const std::string& at, TimelineStep& s) {
+  s.target = text(j["unset"], at + ".unset");
+  if (!j.contains("attributes") || !j["attributes"].is_array()) fail(at, "\"unset\" needs a list \"attributes\"");
+  for (const auto& name : j["attributes"]) s.names.push_back(text(name, at + ".attributes"));
+}
+
+void Loader::readAdd(const json& j, const std::string& at, TimelineStep& s) {
+  s.target = text(j["add"], at + ".add");
+  if (!j.contains("element")) fail(at, "\"add\" needs \"element\"");
+  s.element = element(j["element"], at + ".element");
+  if (j.contains("index")) s.index = static_cast<std::size_t>(integer(j["index"], at + ".index", 0, INT32_MAX));
+}
+
+void Loader::readRemove(const json& j, const std::string& at, TimelineStep& s) {
+  s.target = text(j["remove"], at + ".remove");
+}
+
+void Loader::readLaunch(const json& j, const std::string& at, TimelineStep& s) {
+  s.element = application(j["launch"], at + ".launch");
+}
+
+void Loader::readQuit(const json& j, const std::string& at, TimelineStep& s) {
+  s.target = text(j["quit"], at + ".quit");
+}
+
+void Loader::readNotify(const json& j, const std::string& at, TimelineStep& s) {
+  if (!j.contains("on")) fail(at, "\"notify\" needs \"on\" (the element that posts it)");
+  s.target = text(j["on"], at + ".on");
+}
+
+void Loader::readFrontmost(const json& j, const std::string& at, TimelineStep& s) {
+  if (!j["frontmost"].is_null()) s.target = text(j["frontmost"], at + ".frontmost");
+}
+
+void Loader::readEndParent(const json&, const std::string&, TimelineStep&) {}
+
+void Loader::readAudio(const json& j, const std::string& at, TimelineStep& s) {
+  s.audioChange = audio(j["audio"], at + ".audio");
+}
+
+void Loader::readTrusted(const json& j, const std::string& at, TimelineStep& s) {
+  if (!j["trusted"].is_boolean()) fail(at + ".trusted", "expected true or false");
+  s.trusted = j["trusted"].get<bool>();
+}
+
+void Loader::readInput(const json& j, const std::string& at, TimelineStep& s) {
+  namespace Type = platform::TapEventType;
+  platform::TapEvent& e = s.input;
+  if (j.contains("key")) {
+    std::string action = text(j["key"], at + ".key");
+    if (action != "down" && action != "up" && action != "repeat") fail(at + ".key", "down, up or repeat");
+    e.type = action == "up" ? Type::KeyUp : Type::KeyDown;
+    e.autorepeat = action == "repeat";
+  } else if (j.contains("flags")) {
+    e.type = Type::FlagsChanged;
+    e.flags = flags(j["flags"], at + ".flags");
+  } else if (j.contains("pointer")) {
+    e.type = whole(j["pointer"], at + ".pointer");
+    if (j.contains("scrollPhase")) e.scrollPhase = static_cast<int>(integer(j["scrollPhase"], at + ".scrollPhase", 0, 255));
+    if (j.contains("momentumPhase")) e.momentumPhase = static_cast<int>(integer(j["momentumPhase"], at + ".momentumPhase", 0, 255));
+  } else {
+    e.type = Type::TapDisabledByTimeout;
+  }
+  if (j.contains("keycode")) e.keycode = static_cast<int>(integer(j["keycode"], at + ".keycode", 0, 65535));
+  if (!j.contains("pointer") && !j.contains("tapDisabled") && !j.contains("keycode")) fail(at, "a key event needs \"keycode\"");
+  if (j.contains("marker")) e.sourceUserData = static_cast<std::int64_t>(integer(j["marker"], at + ".marker", INT64_MIN, INT64_MAX));
+}
+
+const Loader::StepKind Loader::stepKinds[] = {
+    {"set", TimelineStep::Kind::Set, &Loader::readSet},
+    {"unset", TimelineStep::Kind::Unset, &Loader::readUnset},
+    {"add", TimelineStep::Kind::Add, &Loader::readAdd},
+    {"remove", TimelineStep::Kind::Remove, &Loader::readRemove},
+    {"launch", TimelineStep::Kind::Launch, &Loader::readLaunch},
+    {"quit", TimelineStep::Kind::Quit, &Loader::readQuit},
+    {"frontmost", TimelineStep::Kind::Frontmost, &Loader::readFrontmost},
+    {"endParent", TimelineStep::Kind::EndParent, &Loader::readEndParent},
+    {"audio", TimelineStep::Kind::Audio, &Loader::readAudio},
+    {"trusted", TimelineStep::Kind::Trusted, &Loader::readTrusted},
+    {"key", TimelineStep::Kind::Input, &Loader::readInput},
+    {"flags", TimelineStep::Kind::Input, &Loader::readInput},
+    {"pointer", TimelineStep::Kind::Input, &Loader::readInput},
+    {"tapDisabled", TimelineStep::Kind::Input, &Loader::readInput},
+};
+const Loader::StepKind Loader::notifyKind = {"notify", TimelineStep::Kind::Notify, &Loader::readNotify};
+
+std::string Loader::stepKindNames() {
+  std::string names;
+  for (const StepKind& kind : stepKinds) names += std::string(names.empty() ? "" : ", ") + kind.field;
+  return names + ", " + notifyKind.field;
+}
+
+namespace {
+
+// The fields a step may carry besides the one naming its kind.
+const std::set<std::string> stepFields = {"at", "notify", "keycode", "marker", "scrollPhase", "momentumPhase",
+                                          "attributes", "element", "index", "on", "comment"};
+
+}  // namespace
+
 TimelineStep Loader::step(const json& j, const std::string& where) {
-  using Kind = TimelineStep::Kind;
   if (!j.is_object()) fail(where, "a step is an object");
   if (!j.contains("at")) fail(where, "a step needs \"at\" (seconds from the start)");
   TimelineStep s;
   s.at = number(j["at"], where + ".at");
   if (s.at < 0) fail(where + ".at", "must not be negative");
-  static const std::map<std::string, Kind> kinds = {
-      {"set", Kind::Set},       {"unset", Kind::Unset},   {"add", Kind::Add},
-      {"remove", Kind::Remove}, {"launch", Kind::Launch}, {"quit", Kind::Quit},
-      {"frontmost", Kind::Frontmost}, {"endParent", Kind::EndParent}, {"audio", Kind::Audio},
-      {"trusted", Kind::Trusted}, {"key", Kind::Input}, {"flags", Kind::Input}, {"pointer", Kind::Input},
-      {"tapDisabled", Kind::Input}};
+  const StepKind* kind = nullptr;
   int found = 0;
-  for (const auto& [name, kind] : kinds) {
-    if (!j.contains(name)) continue;
-    s.kind = kind;
+  for (const StepKind& candidate : stepKinds) {
+    if (!j.contains(candidate.field)) continue;
+    kind = &candidate;
     ++found;
   }
-  if (found == 0 && j.contains("notify")) {
-    s.kind = Kind::Notify;
+  if (found == 0 && j.contains(notifyKind.field)) {
+    kind = &notifyKind;
     found = 1;
   }
-  if (found != 1) {
-    fail(where, "a step does exactly one of set, unset, add, remove, launch, quit, notify, "
-                "frontmost, endParent");
-  }
-  std::string at = where;
-  switch (s.kind) {
-    case Kind::Set:
-      s.target = text(j["set"], at + ".set");
-      if (!j.contains("attributes") || !j["attributes"].is_object()) fail(at, "\"set\" needs \"attributes\"");
-      for (const auto& [name, v] : j["attributes"].items()) {
-        s.attributes[name] = value(v, at + ".attributes." + name);
-      }
-      break;
-    case Kind::Unset:
-      s.target = text(j["unset"], at + ".unset");
-      if (!j.contains("attributes") || !j["attributes"].is_array()) fail(at, "\"unset\" needs a list \"attributes\"");
-      for (const auto& name : j["attributes"]) s.names.push_back(text(name, at + ".attributes"));
-      break;
-    case Kind::Add:
-      s.target = text(j["add"], at + ".add");
-      if (!j.contains("element")) fail(at, "\"add\" needs \"element\"");
-      s.element = element(j["element"], at + ".element");
-      if (j.contains("index")) s.index = static_cast<std::size_t>(integer(j["index"], at + ".index", 0, INT32_MAX));
-      break;
-    case Kind::Remove:
-      s.target = text(j["remove"], at + ".remove");
-      break;
-    case Kind::Launch:
-      s.element = application(j["launch"], at + ".launch");
-      break;
-    case Kind::Quit:
-      s.target = text(j["quit"], at + ".quit");
-      break;
-    case Kind::Notify:
-      if (!j.contains("on")) fail(at, "\"notify\" needs \"on\" (the element that posts it)");
-      s.target = text(j["on"], at + ".on");
-      break;
-    case Kind::Frontmost:
-      if (!j["frontmost"].is_null()) s.target = text(j["frontmost"], at + ".frontmost");
-      break;
-    case Kind::EndParent:
-      break;
-    case Kind::Audio:
-      s.audioChange = audio(j["audio"], at + ".audio");
-      break;
-    case Kind::Trusted:
-      if (!j["trusted"].is_boolean()) fail(at + ".trusted", "expected true or false");
-      s.trusted = j["trusted"].get<bool>();
-      break;
-    case Kind::Input: {
-      namespace Type = platform::TapEventType;
-      platform::TapEvent& e = s.input;
-      if (j.contains("key")) {
-        std::string action = text(j["key"], at + ".key");
-        if (action != "down" && action != "up" && action != "repeat") fail(at + ".key", "down, up or repeat");
-        e.type = action == "up" ? Type::KeyUp : Type::KeyDown;
-        e.autorepeat = action == "repeat";
-      } else if (j.contains("flags")) {
-        e.type = Type::FlagsChanged;
-        e.flags = flags(j["flags"], at + ".flags");
-      } else if (j.contains("pointer")) {
-        e.type = whole(j["pointer"], at + ".pointer");
-        if (j.contains("scrollPhase")) e.scrollPhase = static_cast<int>(integer(j["scrollPhase"], at + ".scrollPhase", 0, 255));
-        if (j.contains("momentumPhase")) e.momentumPhase = static_cast<int>(integer(j["momentumPhase"], at + ".momentumPhase", 0, 255));
-      } else {
-        e.type = Type::TapDisabledByTimeout;
-      }
-      if (j.contains("keycode")) e.keycode = static_cast<int>(integer(j["keycode"], at + ".keycode", 0, 65535));
-      if (!j.contains("pointer") && !j.contains("tapDisabled") && !j.contains("keycode")) fail(at, "a key event needs \"keycode\"");
-      if (j.contains("marker")) e.sourceUserData = static_cast<std::int64_t>(integer(j["marker"], at + ".marker", INT64_MIN, INT64_MAX));
-      break;
-    }
-  }
-  if (!s.target.empty()) refer(s.target, at);
-  if (j.contains("notify")) s.notification = text(j["notify"], at + ".notify");
+  if (found != 1) fail(where, "a step does exactly one of " + stepKindNames());
+  s.kind = kind->kind;
+  (this->*kind->read)(j, where, s);
+  if (!s.target.empty()) refer(s.target, where);
+  if (j.contains("notify")) s.notification = text(j["notify"], where + ".notify");
   for (const auto& [key, content] : j.items()) {
-    static const std::set<std::string> known = {"at",    "set",    "unset",   "add",      "remove",
-                                                "launch", "quit",  "notify",  "frontmost", "endParent", "audio",
-                                                "trusted", "key", "flags", "pointer", "tapDisabled", "keycode",
-                                                "marker", "scrollPhase", "momentumPhase",
-                                                "attributes", "element", "index", "on", "comment"};
-    if (!known.count(key)) fail(at + "." + key, "unknown step field");
+    bool known = stepFields.count(key) > 0;
+    for (const StepKind& candidate : stepKinds) known = known || key == candidate.field;
+    if (!known) fail(where + "." + key, "unknown step field");
   }
   return s;
 }

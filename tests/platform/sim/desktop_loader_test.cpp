@@ -76,6 +76,10 @@ TEST(DesktopLoader, MistakesAreNamedByTheirPlace) {
        "timeline[0]: no element or application has the id \"nowhere\""},
       {R"({"timeline": [{"set": "x"}]})", "timeline[0]: a step needs \"at\""},
       {R"({"timeline": [{"at": 1, "remove": "a", "quit": "b"}]})", "timeline[0]: a step does exactly one of"},
+      // The message names every kind a step can be.
+      {R"({"timeline": [{"at": 1}]})",
+       "a step does exactly one of set, unset, add, remove, launch, quit, frontmost, endParent, audio, trusted, "
+       "key, flags, pointer, tapDisabled, notify"},
       {R"({"timeline": [{"at": 1, "endParent": true, "colour": 1}]})", "timeline[0].colour: unknown step field"},
       {R"({"applicatons": []})", "applicatons: unknown field"},
       {R"({"applications": [}")", "parse error"},
