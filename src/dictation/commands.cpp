@@ -54,6 +54,14 @@ void CommandReader::readCommands() {
   }
 }
 
+const CommandReader::Command CommandReader::commands[] = {
+    {"arm_escape", &CommandReader::armEscape},       {"disarm_escape", &CommandReader::disarmEscape},
+    {"arm_enter", &CommandReader::armEnter},         {"disarm_enter", &CommandReader::disarmEnter},
+    {"set_trigger", &CommandReader::setTrigger},     {"snapshot", &CommandReader::snapshot},
+    {"set_clipboard", &CommandReader::setClipboardText}, {"paste_chord", &CommandReader::pasteChord},
+    {"shutdown", &CommandReader::shutdown},
+};
+
 bool CommandReader::handleLine(const std::string& line) {
   // The JSON reader stops at a NUL as if the text ended there; a line with
   // one is not a command, whatever comes before it.
@@ -66,81 +74,107 @@ bool CommandReader::handleLine(const std::string& line) {
     error("invalid_command", "unreadable command");
     return true;
   }
-  const std::string cmd = command["cmd"].get<std::string>();
-  KeyTap& tap = tap_;
-  if (cmd == "arm_escape") {
-    onMain([&tap] { tap.armEscape(true); });
-  } else if (cmd == "disarm_escape") {
-    onMain([&tap] { tap.armEscape(false); });
-  } else if (cmd == "arm_enter") {
-    onMain([&tap] { tap.armEnter(true); });
-  } else if (cmd == "disarm_enter") {
-    onMain([&tap] { tap.armEnter(false); });
-  } else if (cmd == "set_trigger") {
-    std::optional<std::string> key;
-    if (command.contains("key") && command["key"].is_string()) key = command["key"].get<std::string>();
-    onMain([&tap, key] { tap.setTrigger(key); });
-  } else if (cmd == "snapshot") {
-    json id = command.contains("id") ? command["id"] : json(nullptr);
-    auto front = platform::runOnMain<std::optional<FrontApplication>>(platform_.runLoop,
-                                                                      [this] { return paste_.frontmost(); });
-    targetPid = front ? std::optional<platform::Pid>(front->pid) : std::nullopt;
-    std::optional<bool> textField = paste_.focusedTextField();
-    channel_.send("snapshot", {{"id", id},
-                               {"text_field", textField ? json(*textField) : json(nullptr)},
-                               {"app", front && front->name ? json(*front->name) : json(nullptr)}});
-  } else if (cmd == "set_clipboard") {
-    if (!command.contains("text") || !command["text"].is_string()) {
-      error("clipboard_failed", "no text to write");  // the clipboard is as it was
-      return true;
-    }
-    std::string text = command["text"].get<std::string>();
-    bool written = platform::runOnMain<bool>(
-        platform_.runLoop, [this, &text] { return setClipboard(platform_.clipboard, channel_, text); });
-    // A refused write may leave what was there before (a desktop whose
-    // clipboard cannot be written empties nothing): no paste may put that
-    // into the target until a write succeeds.
-    clipboardHoldsText_ = written;
-    if (written) {
-      channel_.send("clipboard_set");
-    } else {
-      error("clipboard_failed", "could not write the clipboard");
-    }
-  } else if (cmd == "paste_chord") {
-    bool submit = command.contains("submit") && command["submit"].is_boolean() && command["submit"].get<bool>();
-    // The host may name the chord; a name it cannot mean is refused before any key moves.
-    std::optional<PasteChord> requested;
-    if (command.contains("chord") && !command["chord"].is_null()) {
-      if (command["chord"].is_string()) requested = parsePasteChord(command["chord"].get<std::string>());
-      if (!requested) {
-        channel_.send("error", {{"code", "invalid_command"},
-                                {"message", "unknown paste chord (" + std::string(pasteChordNames) + ")"}});
-        return true;
-      }
-    }
-    if (!clipboardHoldsText_) {
-      error("paste_failed", "the clipboard does not hold the text: the last write of it failed");
-      return true;
-    }
-    paste_.waitForModifiersReleased();
-    if (!targetPid || !paste_.bringToFront(*targetPid)) {
-      error("target_lost", "the dictation target is no longer in front");
-      return true;
-    }
-    platform_.runLoop.sleep(0.06);
-    if (paste_.focusedTextField() == false) {
-      error("no_text_field", "the dictation target no longer has a text field focused");
-      return true;
-    }
-    bool confirm = command.contains("confirm") && command["confirm"].is_boolean() && command["confirm"].get<bool>();
-    paste_.pasteChord(submit, paste_.chooseChord(requested), confirm);
-  } else if (cmd == "shutdown") {
-    channel_.exitCleanly();
-    return false;
+  const std::string name = command["cmd"].get<std::string>();
+  for (const Command& known : commands) {
+    if (name == known.name) return (this->*known.run)(command);
+  }
+  error("unknown_command", "unknown command");
+  return true;
+}
+
+bool CommandReader::armEscape(const json&) {
+  onMain([&tap = tap_] { tap.armEscape(true); });
+  return true;
+}
+
+bool CommandReader::disarmEscape(const json&) {
+  onMain([&tap = tap_] { tap.armEscape(false); });
+  return true;
+}
+
+bool CommandReader::armEnter(const json&) {
+  onMain([&tap = tap_] { tap.armEnter(true); });
+  return true;
+}
+
+bool CommandReader::disarmEnter(const json&) {
+  onMain([&tap = tap_] { tap.armEnter(false); });
+  return true;
+}
+
+bool CommandReader::setTrigger(const json& command) {
+  std::optional<std::string> key;
+  if (command.contains("key") && command["key"].is_string()) key = command["key"].get<std::string>();
+  onMain([&tap = tap_, key] { tap.setTrigger(key); });
+  return true;
+}
+
+bool CommandReader::snapshot(const json& command) {
+  json id = command.contains("id") ? command["id"] : json(nullptr);
+  auto front =
+      platform::runOnMain<std::optional<FrontApplication>>(platform_.runLoop, [this] { return paste_.frontmost(); });
+  targetPid = front ? std::optional<platform::Pid>(front->pid) : std::nullopt;
+  std::optional<bool> textField = paste_.focusedTextField();
+  channel_.send("snapshot", {{"id", id},
+                             {"text_field", textField ? json(*textField) : json(nullptr)},
+                             {"app", front && front->name ? json(*front->name) : json(nullptr)}});
+  return true;
+}
+
+bool CommandReader::setClipboardText(const json& command) {
+  if (!command.contains("text") || !command["text"].is_string()) {
+    error("clipboard_failed", "no text to write");  // the clipboard is as it was
+    return true;
+  }
+  std::string text = command["text"].get<std::string>();
+  bool written = platform::runOnMain<bool>(
+      platform_.runLoop, [this, &text] { return setClipboard(platform_.clipboard, channel_, text); });
+  // A refused write may leave what was there before (a desktop whose
+  // clipboard cannot be written empties nothing): no paste may put that
+  // into the target until a write succeeds.
+  clipboardHoldsText_ = written;
+  if (written) {
+    channel_.send("clipboard_set");
   } else {
-    error("unknown_command", "unknown command");
+    error("clipboard_failed", "could not write the clipboard");
   }
   return true;
+}
+
+bool CommandReader::pasteChord(const json& command) {
+  bool submit = command.contains("submit") && command["submit"].is_boolean() && command["submit"].get<bool>();
+  // The host may name the chord; a name it cannot mean is refused before any key moves.
+  std::optional<PasteChord> requested;
+  if (command.contains("chord") && !command["chord"].is_null()) {
+    if (command["chord"].is_string()) requested = parsePasteChord(command["chord"].get<std::string>());
+    if (!requested) {
+      channel_.send("error", {{"code", "invalid_command"},
+                              {"message", "unknown paste chord (" + std::string(pasteChordNames) + ")"}});
+      return true;
+    }
+  }
+  if (!clipboardHoldsText_) {
+    error("paste_failed", "the clipboard does not hold the text: the last write of it failed");
+    return true;
+  }
+  paste_.waitForModifiersReleased();
+  if (!targetPid || !paste_.bringToFront(*targetPid)) {
+    error("target_lost", "the dictation target is no longer in front");
+    return true;
+  }
+  platform_.runLoop.sleep(0.06);
+  if (paste_.focusedTextField() == false) {
+    error("no_text_field", "the dictation target no longer has a text field focused");
+    return true;
+  }
+  bool confirm = command.contains("confirm") && command["confirm"].is_boolean() && command["confirm"].get<bool>();
+  paste_.pasteChord(submit, paste_.chooseChord(requested), confirm);
+  return true;
+}
+
+bool CommandReader::shutdown(const json&) {
+  channel_.exitCleanly();
+  return false;
 }
 
 }  // namespace quorvel::Scribe

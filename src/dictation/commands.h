@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,22 @@ class CommandReader {
   bool handleLine(const std::string& line);
 
  private:
+  // One handler per command; false once the reader must stop.
+  struct Command {
+    const char* name;
+    bool (CommandReader::*run)(const nlohmann::json& command);
+  };
+  static const Command commands[];
+  bool armEscape(const nlohmann::json& command);
+  bool disarmEscape(const nlohmann::json& command);
+  bool armEnter(const nlohmann::json& command);
+  bool disarmEnter(const nlohmann::json& command);
+  bool setTrigger(const nlohmann::json& command);
+  bool snapshot(const nlohmann::json& command);
+  bool setClipboardText(const nlohmann::json& command);
+  bool pasteChord(const nlohmann::json& command);
+  bool shutdown(const nlohmann::json& command);
+
   void error(const char* code, const char* message);
   void onMain(std::function<void()> task) { platform_.runLoop.post(std::move(task)); }
 
