@@ -55,8 +55,9 @@ PAGES = {
     "meet-far-mark": dict(kind="meet", participants=50, elements=5000, heights=12, lowest_mark=8),
     "meet-300": dict(kind="meet", participants=300, elements=15000, grid=True),
     # A large call as it is drawn: rich tiles (about 56 elements, the mark 1
-    # to 4 levels above the label) ten levels down, a long people list and chat.
-    "meet-rich": dict(kind="meet", participants=150, elements=15000, rich_tiles=True, tiles_depth=10),
+    # to 4 levels above the label) ten levels down, a long people list and
+    # chat: about 15,000 elements in the browser's tree.
+    "meet-rich": dict(kind="meet", participants=150, elements=17000, rich_tiles=True, tiles_depth=10),
 }
 SHAPE = ("caption_depth", "captions_last", "heights", "lowest_mark", "grid", "rich_tiles", "tiles_depth")
 MEET = (["Meet - abc-defg-hij", "abc-defg-hij", "live"], {})
