@@ -22,6 +22,7 @@ void ObserverSession::requestEnd() {
   platform.runLoop.post([this] { cleanupAndExit(); });
   // Nor may a peer that keeps the main thread inside a library: what was
   // switched on is put back from here, and the process ends all the same.
+  if (!platform.accessibility.mayHoldTheMainThread()) return;
   endingDeadline_.arm(platform.runLoop, tunables::ENDING_GRACE, [this] {
     platform.accessibility.restoreSettingsNow();
     platform.process.exit(0);

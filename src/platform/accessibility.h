@@ -82,6 +82,10 @@ class Accessibility {
   /// walk in progress finishes without waiting on anyone. Callable from any
   /// thread.
   virtual void abandonReads() {}
+  /// Whether a library of this backend can keep the main thread from an
+  /// ending (a peer that misbehaves holds it inside the library): an ending
+  /// asked for is then forced after a grace, with restoreSettingsNow.
+  virtual bool mayHoldTheMainThread() { return false; }
   /// The orderly ending cannot run: puts back at once the session settings
   /// this process switched on (what reverting every application would put
   /// back). Callable from any thread, while the main thread is anywhere.

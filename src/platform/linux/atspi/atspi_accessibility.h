@@ -47,6 +47,9 @@ class AtspiAccessibility : public Accessibility {
   void passStarted() override;
   void passEnded() override;
   void abandonReads() override;
+  /// libatspi serves the bus in nested dispatches while it waits, and re-registers its listeners
+  /// each time the registry comes back: a registry that cannot start keeps it there.
+  bool mayHoldTheMainThread() override { return true; }
   void restoreSettingsNow() override;
 
   /// Connects to the accessibility bus once; false when none answers.

@@ -70,6 +70,7 @@ class MainThreadAccessibility : public Accessibility {
   }
   // Not through the main thread: it is the one that may be stuck.
   void abandonReads() override { inner_.abandonReads(); }
+  bool mayHoldTheMainThread() override { return inner_.mayHoldTheMainThread(); }
   void restoreSettingsNow() override { inner_.restoreSettingsNow(); }
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override {
     return runOnMain<std::unique_ptr<NotificationObserver>>(
