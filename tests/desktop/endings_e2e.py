@@ -5,8 +5,14 @@ quit, the browser killed while captions change ten times a second, a Teams
 call in an app window that closes with its application. Each ends with GONE,
 exit status 0 and the accessibility switch as it was before the run.
 
+With --kill PEER, a peer of the observer is killed during a meeting instead
+(the registry, the accessibility bus, the session bus, the display or
+compositor): the observer reads on or writes GONE, and honours STOP within
+2 s either way.
+
 Runs inside tests/desktop/desktop-session or tests/desktop/wayland-session:
     tests/desktop/desktop-session python3 tests/desktop/endings_e2e.py --quorvel build/quorvel [--browser firefox]
+    tests/desktop/desktop-session python3 tests/desktop/endings_e2e.py --quorvel build/quorvel --kill display
 """
 
 import argparse
