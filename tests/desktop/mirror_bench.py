@@ -381,7 +381,7 @@ def report(name, results, baseline, run):
     print("\n%s (%d participants, about %d elements), run %d; browser CPU unobserved (event listener only) %.1f %% of a core"
           % (name, spec["participants"], spec["elements"], run, baseline * 100))
     columns = [m for m in ("1", "0") if m in results]
-    print("%-44s" % "" + "".join("%14s" % ("mirror" if m == "1" else "no mirror") for m in columns))
+    print("%-44s" % "" + "".join("%18s" % ("mirror" if m == "1" else "no mirror") for m in columns))
     rows = [
         ("bus calls per steady pass", lambda r: "%.1f" % r["calls"] if r["calls"] is not None else "?"),
         ("wall time per steady pass (ms)", lambda r: "%.1f" % r["wall"] if r["wall"] is not None else "?"),
@@ -402,7 +402,7 @@ def report(name, results, baseline, run):
          lambda r: "%.2f/%.2f/%.2f" % (r["first line"], r["first mute"], r["first caption"])),
     ]
     for label, cell in rows:
-        print("%-44s" % label + "".join("%14s" % cell(results[m]) for m in columns))
+        print("%-44s" % label + "".join("%18s" % cell(results[m]) for m in columns))
     samples = results["1"]["rss samples"]
     if len(samples) > 1:
         print("quorvel's RSS over the run (MiB): " + ", ".join("%.0f s %.1f" % sample for sample in samples))
