@@ -26,6 +26,20 @@ void ModifierState::keepOnly(const std::set<std::int64_t>& held,
   }
 }
 
+bool ModifierState::describe(TapEvent& event, bool down) {
+  switch (note(event.keycode, down, event.autorepeat)) {
+    case Note::Unchanged:
+      return false;
+    case Note::Changed:
+      event.type = TapEventType::FlagsChanged;
+      break;
+    case Note::NotAModifier:
+      break;
+  }
+  event.flags = flags();
+  return true;
+}
+
 std::uint64_t ModifierState::flagsOf(const std::set<std::int64_t>& keys) {
   std::uint64_t word = 0;
   for (std::int64_t keycode : keys) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <set>
 
+#include "platform/keyboard.h"
+
 namespace quorvel::platform::linuxdesktop {
 
 /// Which modifier keys are down, followed from the presses and releases a
@@ -16,6 +18,10 @@ class ModifierState {
     Unchanged,     // Caps Lock released (it toggles on its press), a modifier repeated
   };
   Note note(std::int64_t keycode, bool down, bool repeat);
+  /// Notes the key of a key event (its keycode, whether it repeats) and
+  /// fills in what the modifiers make of it: FlagsChanged for a modifier,
+  /// the flag word after it. False when it changes nothing: no event then.
+  bool describe(TapEvent& event, bool down);
   void clear() { down_.clear(); }
   /// The flag word of the modifiers down.
   std::uint64_t flags() const { return flagsOf(down_); }

@@ -39,6 +39,20 @@ TEST(ModifierState, FollowsPressesAndReleasesAsTheFlagWord) {
   }
 }
 
+TEST(ModifierState, DescribesAKeyEventAsTheModifiersMakeIt) {
+  ModifierState state;
+  TapEvent control{TapEventType::KeyDown, Key::Control};
+  EXPECT_TRUE(state.describe(control, true));
+  EXPECT_EQ(control.type, TapEventType::FlagsChanged);
+  EXPECT_EQ(control.flags, Modifier::Control | Modifier::LeftControlKey);
+  TapEvent v{TapEventType::KeyDown, Key::AnsiV};
+  EXPECT_TRUE(state.describe(v, true));
+  EXPECT_EQ(v.type, TapEventType::KeyDown);
+  EXPECT_EQ(v.flags, Modifier::Control | Modifier::LeftControlKey) << "typed with Control held";
+  TapEvent capsUp{TapEventType::KeyUp, Key::CapsLock};
+  EXPECT_FALSE(state.describe(capsUp, false)) << "Caps Lock's release is no event";
+}
+
 TEST(ModifierState, ForgetsWhatTheDeviceNoLongerHoldsOneReleaseAtATime) {
   ModifierState state;
   state.note(Key::Control, true, false);

@@ -228,16 +228,7 @@ bool X11Keyboard::decide(int xKeycode, bool down, bool repeat) {
   event.keycode = keymap_.keycodeOf(xKeycode);
   event.autorepeat = repeat;
   event.type = down ? Type::KeyDown : Type::KeyUp;
-  switch (modifiers_.note(event.keycode, down, repeat)) {
-    case ModifierState::Note::Unchanged:
-      return true;
-    case ModifierState::Note::Changed:
-      event.type = Type::FlagsChanged;
-      break;
-    case ModifierState::Note::NotAModifier:
-      break;
-  }
-  event.flags = modifiers_.flags();
+  if (!modifiers_.describe(event, down)) return true;
   return keyCallback_(event);
 }
 
