@@ -22,14 +22,14 @@ namespace {
 using namespace quorvel;
 using sim::Node;
 
-std::shared_ptr<Node> make(std::initializer_list<std::pair<const char*, platform::AttributeValue>> attributes) {
+std::shared_ptr<Node> make(std::initializer_list<std::pair<platform::Attribute, platform::AttributeValue>> attributes) {
   auto node = std::make_shared<Node>();
   for (const auto& [name, value] : attributes) node->attributes[name] = value;
   return node;
 }
 
 std::shared_ptr<Node> staticText(const std::string& text) {
-  return make({{"AXRole", std::string("AXStaticText")}, {"AXValue", text}});
+  return make({{platform::Attribute::Role, std::string("AXStaticText")}, {platform::Attribute::Value, text}});
 }
 
 void adopt(const std::shared_ptr<Node>& parent, std::shared_ptr<Node> child) {
@@ -44,41 +44,41 @@ std::unique_ptr<sim::SimWorld> meetingWorld(int* elementCount) {
   auto app = std::make_shared<Node>();
   app->pid = 700;
   app->application = sim::ApplicationInfo{std::string("Google Chrome"), {}, {}, false, 0, false};
-  auto window = make({{"AXRole", std::string("AXWindow")},
-                      {"AXTitle", std::string("Meet - abc-defg-hij")},
-                      {"AXPosition", platform::Point{0, 25}},
-                      {"AXSize", platform::Size{1280, 800}}});
+  auto window = make({{platform::Attribute::Role, std::string("AXWindow")},
+                      {platform::Attribute::Title, std::string("Meet - abc-defg-hij")},
+                      {platform::Attribute::Position, platform::Point{0, 25}},
+                      {platform::Attribute::Size, platform::Size{1280, 800}}});
   adopt(app, window);
   int count = 1;
-  auto web = make({{"AXRole", std::string("AXWebArea")}});
+  auto web = make({{platform::Attribute::Role, std::string("AXWebArea")}});
   adopt(window, web);
   ++count;
 
-  auto tiles = make({{"AXRole", std::string("AXGroup")}});
+  auto tiles = make({{platform::Attribute::Role, std::string("AXGroup")}});
   adopt(web, tiles);
   ++count;
   for (int t = 0; t < 12; ++t) {
-    auto tile = make({{"AXRole", std::string("AXGroup")},
-                      {"AXDOMClassList", platform::TextList{"dkjMxf", t == 0 ? "kssMZb" : "x"}}});
-    auto label = make({{"AXDOMClassList", platform::TextList{"oZRSLe"}}});
+    auto tile = make({{platform::Attribute::Role, std::string("AXGroup")},
+                      {platform::Attribute::ClassList, platform::TextList{"dkjMxf", t == 0 ? "kssMZb" : "x"}}});
+    auto label = make({{platform::Attribute::ClassList, platform::TextList{"oZRSLe"}}});
     adopt(label, staticText("Person " + std::to_string(t)));
     adopt(tile, label);
-    for (int k = 0; k < 8; ++k) adopt(tile, make({{"AXRole", std::string("AXImage")}, {"AXDOMClassList", platform::TextList{"v"}}}));
+    for (int k = 0; k < 8; ++k) adopt(tile, make({{platform::Attribute::Role, std::string("AXImage")}, {platform::Attribute::ClassList, platform::TextList{"v"}}}));
     adopt(tiles, tile);
     count += 11;
   }
 
-  auto toolbar = make({{"AXRole", std::string("AXToolbar")}});
+  auto toolbar = make({{platform::Attribute::Role, std::string("AXToolbar")}});
   adopt(web, toolbar);
-  adopt(toolbar, make({{"AXRole", std::string("AXButton")}, {"AXDescription", std::string("Turn off microphone (ctrl + d)")}}));
-  for (int b = 0; b < 9; ++b) adopt(toolbar, make({{"AXRole", std::string("AXButton")}, {"AXDescription", std::string("Other")}}));
+  adopt(toolbar, make({{platform::Attribute::Role, std::string("AXButton")}, {platform::Attribute::Description, std::string("Turn off microphone (ctrl + d)")}}));
+  for (int b = 0; b < 9; ++b) adopt(toolbar, make({{platform::Attribute::Role, std::string("AXButton")}, {platform::Attribute::Description, std::string("Other")}}));
   count += 11;
 
-  auto captions = make({{"AXRole", std::string("AXGroup")}, {"AXDOMClassList", platform::TextList{"a4cQT"}}});
+  auto captions = make({{platform::Attribute::Role, std::string("AXGroup")}, {platform::Attribute::ClassList, platform::TextList{"a4cQT"}}});
   adopt(web, captions);
   ++count;
   for (int b = 0; b < 10; ++b) {
-    auto block = make({{"AXDOMClassList", platform::TextList{"nMcdL", "vNKgIf"}}});
+    auto block = make({{platform::Attribute::ClassList, platform::TextList{"nMcdL", "vNKgIf"}}});
     adopt(block, staticText("Person " + std::to_string(b % 3)));
     for (int w = 0; w < 3; ++w) adopt(block, staticText("words " + std::to_string(b) + "." + std::to_string(w)));
     adopt(captions, block);
@@ -87,12 +87,12 @@ std::unique_ptr<sim::SimWorld> meetingWorld(int* elementCount) {
 
   // Filler: nested groups with texts, as the rest of a real page.
   while (count < 2000) {
-    auto section = make({{"AXRole", std::string("AXGroup")}, {"AXDOMClassList", platform::TextList{"f1", "f2"}}});
+    auto section = make({{platform::Attribute::Role, std::string("AXGroup")}, {platform::Attribute::ClassList, platform::TextList{"f1", "f2"}}});
     adopt(web, section);
     ++count;
     std::shared_ptr<Node> parent = section;
     for (int d = 0; d < 6 && count < 2000; ++d) {
-      auto inner = make({{"AXRole", std::string("AXGroup")}, {"AXDOMClassList", platform::TextList{"g"}}});
+      auto inner = make({{platform::Attribute::Role, std::string("AXGroup")}, {platform::Attribute::ClassList, platform::TextList{"g"}}});
       adopt(parent, inner);
       adopt(inner, staticText("filler"));
       count += 2;
@@ -140,7 +140,7 @@ BENCHMARK(BM_SteadyStateScanPass)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayReadsOnly(benchmark::State& state) {
   Fixture f;
-  std::vector<std::pair<platform::Element, std::string>> log;
+  std::vector<std::pair<platform::Element, platform::Attribute>> log;
   f.sim.desktop.readLog = &log;
   scanOnce(f.session);
   f.sim.desktop.readLog = nullptr;
@@ -159,7 +159,7 @@ void printSummary() {
   auto& stats = f.sim.desktop.stats;
   stats.trackPairs = true;
   stats.reset();
-  std::vector<std::pair<platform::Element, std::string>> log;
+  std::vector<std::pair<platform::Element, platform::Attribute>> log;
   f.sim.desktop.readLog = &log;
   scanOnce(f.session);
   f.sim.desktop.readLog = nullptr;

@@ -4,13 +4,12 @@
 
 namespace quorvel {
 
-std::optional<AttributeValue> ElementAccess::axCopy(const Element& element,
-                                                    std::string_view attribute) const {
+std::optional<AttributeValue> ElementAccess::axCopy(const Element& element, Attribute attribute) const {
   if (!element) return std::nullopt;
   return ax_.copyAttributeValue(element, attribute);
 }
 
-std::string ElementAccess::axStr(const Element& element, std::string_view attribute) const {
+std::string ElementAccess::axStr(const Element& element, Attribute attribute) const {
   auto value = axCopy(element, attribute);
   if (!value) return {};
   if (auto* text = std::get_if<std::string>(&*value)) return std::move(*text);
@@ -18,7 +17,7 @@ std::string ElementAccess::axStr(const Element& element, std::string_view attrib
 }
 
 std::string ElementAccess::axText(const Element& element) const {
-  for (std::string_view attribute : {"AXValue", "AXTitle", "AXDescription"}) {
+  for (Attribute attribute : {Attribute::Value, Attribute::Title, Attribute::Description}) {
     std::string text = axStr(element, attribute);
     if (!text.empty()) return text;
   }
@@ -26,7 +25,7 @@ std::string ElementAccess::axText(const Element& element) const {
 }
 
 std::string ElementAccess::axClassList(const Element& element) const {
-  auto value = axCopy(element, "AXDOMClassList");
+  auto value = axCopy(element, Attribute::ClassList);
   if (!value) return {};
   if (auto* list = std::get_if<platform::TextList>(&*value)) {
     std::string joined;
@@ -37,7 +36,7 @@ std::string ElementAccess::axClassList(const Element& element) const {
     return joined;
   }
   // Not a list of texts: the attribute may hold the classes as one text.
-  return axStr(element, "AXDOMClassList");
+  return axStr(element, Attribute::ClassList);
 }
 
 namespace {
@@ -50,14 +49,14 @@ std::string addressText(std::optional<AttributeValue> value) {
 }  // namespace
 
 std::string ElementAccess::axUrl(const Element& element) const {
-  return addressText(axCopy(element, "AXURL"));
+  return addressText(axCopy(element, Attribute::Url));
 }
 
 std::string ElementAccess::windowUrl(const Element& window) const {
-  return addressText(axCopy(window, "AXDocument"));
+  return addressText(axCopy(window, Attribute::Document));
 }
 
-std::optional<bool> ElementAccess::axBool(const Element& element, std::string_view attribute) const {
+std::optional<bool> ElementAccess::axBool(const Element& element, Attribute attribute) const {
   auto value = axCopy(element, attribute);
   if (!value) return std::nullopt;
   if (auto* flag = std::get_if<bool>(&*value)) return *flag;
@@ -78,12 +77,12 @@ std::string formatRect(double x, double y, double width, double height) {
 }
 
 std::string ElementAccess::axRect(const Element& element) const {
-  auto position = axCopy(element, "AXPosition");
+  auto position = axCopy(element, Attribute::Position);
   if (!position) return {};
   auto* point = std::get_if<platform::Point>(&*position);
   bool positionIsValue = point || std::holds_alternative<platform::Size>(*position);
   if (!positionIsValue) return {};
-  auto size = axCopy(element, "AXSize");
+  auto size = axCopy(element, Attribute::Size);
   if (!size) return {};
   auto* extent = std::get_if<platform::Size>(&*size);
   bool sizeIsValue = extent || std::holds_alternative<platform::Point>(*size);
@@ -94,14 +93,14 @@ std::string ElementAccess::axRect(const Element& element) const {
 }
 
 std::optional<ElementList> ElementAccess::axElementList(const Element& element,
-                                                        std::string_view attribute) const {
+                                                        Attribute attribute) const {
   auto value = axCopy(element, attribute);
   if (!value) return std::nullopt;
   if (auto* list = std::get_if<ElementList>(&*value)) return std::move(*list);
   return std::nullopt;
 }
 
-ElementList ElementAccess::axElements(const Element& element, std::string_view attribute) const {
+ElementList ElementAccess::axElements(const Element& element, Attribute attribute) const {
   auto list = axElementList(element, attribute);
   return list ? std::move(*list) : ElementList{};
 }

@@ -8,6 +8,7 @@
 
 namespace quorvel {
 
+using platform::Attribute;
 using platform::AttributeValue;
 using platform::Element;
 using platform::ElementList;
@@ -20,29 +21,29 @@ class ElementAccess {
 
   platform::Accessibility& platform() const { return ax_; }
 
-  std::optional<AttributeValue> axCopy(const Element& element, std::string_view attribute) const;
+  std::optional<AttributeValue> axCopy(const Element& element, Attribute attribute) const;
   /// A text attribute as stored; empty text otherwise.
-  std::string axStr(const Element& element, std::string_view attribute) const;
-  /// "AXRole", for example AXButton.
-  std::string axRoleId(const Element& element) const { return axStr(element, "AXRole"); }
-  /// "AXRoleDescription", for example "button".
-  std::string axRole(const Element& element) const { return axStr(element, "AXRoleDescription"); }
-  /// The first non-empty text of "AXValue", "AXTitle", "AXDescription".
+  std::string axStr(const Element& element, Attribute attribute) const;
+  /// The Role, for example roles::button.
+  std::string axRoleId(const Element& element) const { return axStr(element, Attribute::Role); }
+  /// The RoleDescription, for example "button".
+  std::string axRole(const Element& element) const { return axStr(element, Attribute::RoleDescription); }
+  /// The first non-empty text of Value, Title, Description.
   std::string axText(const Element& element) const;
   /// The DOM classes joined with single spaces, or a single-text class list.
   std::string axClassList(const Element& element) const;
-  /// "AXURL": an address as its absolute string, a text unchanged.
+  /// Url: an address as its absolute string, a text unchanged.
   std::string axUrl(const Element& element) const;
-  /// "AXDocument": a text unchanged, an address as its absolute string.
+  /// Document: a text unchanged, an address as its absolute string.
   std::string windowUrl(const Element& window) const;
-  std::optional<bool> axBool(const Element& element, std::string_view attribute) const;
+  std::optional<bool> axBool(const Element& element, Attribute attribute) const;
   /// "left,top,width,height" in whole numbers, or empty text.
   std::string axRect(const Element& element) const;
-  ElementList axChildren(const Element& element) const { return axElements(element, "AXChildren"); }
-  /// A list-of-elements attribute ("AXChildren", "AXWindows"); empty otherwise.
-  ElementList axElements(const Element& element, std::string_view attribute) const;
+  ElementList axChildren(const Element& element) const { return axElements(element, Attribute::Children); }
+  /// A list-of-elements attribute (Children, Windows); empty otherwise.
+  ElementList axElements(const Element& element, Attribute attribute) const;
   /// Like axElements, but tells a failed read (no value) from an empty list.
-  std::optional<ElementList> axElementList(const Element& element, std::string_view attribute) const;
+  std::optional<ElementList> axElementList(const Element& element, Attribute attribute) const;
 
  private:
   platform::Accessibility& ax_;

@@ -4,12 +4,12 @@ namespace quorvel {
 
 void EnhancedAccessibility::enableAccessibility(const Element& application, platform::Pid pid) {
   if (priorEnhanced.count(pid)) return;
-  bool wasOn = access_.axBool(application, "AXEnhancedUserInterface").value_or(false);
+  bool wasOn = access_.axBool(application, Attribute::EnhancedUserInterface).value_or(false);
   // Recorded before writing, so a process whose writes fail is not tried again.
   priorEnhanced.emplace(pid, wasOn);
   auto& ax = access_.platform();
-  ax.setAttributeValue(application, "AXManualAccessibility", true);
-  ax.setAttributeValue(application, "AXEnhancedUserInterface", true);
+  ax.setAttributeValue(application, Attribute::ManualAccessibility, true);
+  ax.setAttributeValue(application, Attribute::EnhancedUserInterface, true);
 }
 
 void EnhancedAccessibility::revertAccessibilityState() {
@@ -18,8 +18,8 @@ void EnhancedAccessibility::revertAccessibilityState() {
   auto& ax = access_.platform();
   for (const auto& [pid, wasOn] : priorEnhanced) {
     Element application = ax.applicationElement(pid);
-    ax.setAttributeValue(application, "AXManualAccessibility", false);
-    ax.setAttributeValue(application, "AXEnhancedUserInterface", wasOn);
+    ax.setAttributeValue(application, Attribute::ManualAccessibility, false);
+    ax.setAttributeValue(application, Attribute::EnhancedUserInterface, wasOn);
   }
 }
 

@@ -13,8 +13,8 @@ class EnhancedAccessibility {
  public:
   explicit EnhancedAccessibility(const ElementAccess& access) : access_(access) {}
 
-  /// First time per process: remember "AXEnhancedUserInterface", then write
-  /// "AXManualAccessibility" and "AXEnhancedUserInterface" true.
+  /// First time per process: remember EnhancedUserInterface, then write
+  /// ManualAccessibility and EnhancedUserInterface true.
   void enableAccessibility(const Element& application, platform::Pid pid);
   /// Writes the remembered values back; runs at most once.
   void revertAccessibilityState();

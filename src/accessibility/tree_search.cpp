@@ -24,7 +24,7 @@ Element TreeSearch::findByIdentifier(const Element& element, int depth,
                                      std::string_view identifier) const {
   if (identifier.empty()) return {};
   return findFirst(element, depth, [&](const Element& candidate, int) {
-    return text::sameText(access_.axStr(candidate, "AXDOMIdentifier"), identifier);
+    return text::sameText(access_.axStr(candidate, Attribute::Identifier), identifier);
   });
 }
 

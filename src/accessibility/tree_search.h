@@ -18,7 +18,7 @@ class TreeSearch {
   TreeSearch(const ElementAccess& access, int maxDepth) : access_(access), maxDepth_(maxDepth) {}
 
   Element findFirst(const Element& element, int depth, const ElementTest& test) const;
-  /// The first element whose "AXDOMIdentifier" equals the identifier; absent at
+  /// The first element whose Identifier equals the identifier; absent at
   /// once for an empty identifier.
   Element findByIdentifier(const Element& element, int depth, std::string_view identifier) const;
   /// Whether some element's joined class list contains the class name.

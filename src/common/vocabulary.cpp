@@ -1,5 +1,6 @@
 #include "common/vocabulary.h"
 
+#include "platform/roles.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {
@@ -34,7 +35,7 @@ const TextList teamsMicMutedNames = {"Unmute mic", "Réactiver le micro",
 const TextList teamsMicUnmutedNames = {"Mute mic", "Désactiver le micro", "Microfoon dempen",
                                        "Desactivar audio del micrófono"};
 const char* const teamsMicAnchor = "microphone-button";
-const char* const teamsCompactSubrole = "AXSystemDialog";
+const char* const teamsCompactSubrole = platform::roles::systemDialog.data();
 const char* const teamsMicLiveIconAnchor = "fui-Icon-filled";
 }  // namespace CaptionStrings
 

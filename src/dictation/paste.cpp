@@ -3,6 +3,7 @@
 #include <array>
 
 #include "dictation/key_tables.h"
+#include "platform/roles.h"
 
 namespace quorvel::Scribe {
 
@@ -35,19 +36,19 @@ bool Paste::bringToFront(platform::Pid pid) {
 
 std::optional<bool> Paste::focusedTextField() {
   platform::Accessibility& ax = platform_.accessibility;
-  auto focused = ax.copyAttributeValue(ax.systemWideElement(), "AXFocusedUIElement");
+  auto focused = ax.copyAttributeValue(ax.systemWideElement(), platform::Attribute::FocusedElement);
   const platform::Element* element = focused ? std::get_if<platform::Element>(&*focused) : nullptr;
   if (!element || !*element) return std::nullopt;
-  auto role = ax.copyAttributeValue(*element, "AXRole");
+  auto role = ax.copyAttributeValue(*element, platform::Attribute::Role);
   const std::string* roleText = role ? std::get_if<std::string>(&*role) : nullptr;
-  static constexpr std::array<std::string_view, 4> textRoles = {"AXTextField", "AXTextArea", "AXComboBox",
-                                                                 "AXSearchField"};
+  static constexpr std::array<std::string_view, 4> textRoles = {platform::roles::textField, platform::roles::textArea,
+                                                                 platform::roles::comboBox, platform::roles::searchField};
   if (roleText) {
     for (std::string_view textRole : textRoles) {
       if (*roleText == textRole) return true;
     }
   }
-  if (auto settable = ax.isAttributeSettable(*element, "AXValue")) return *settable;
+  if (auto settable = ax.isAttributeSettable(*element, platform::Attribute::Value)) return *settable;
   if (roleText) return false;
   return std::nullopt;
 }
@@ -87,12 +88,12 @@ std::int64_t Paste::vKeycode() {
 
 bool Paste::terminalFocused() {
   platform::Accessibility& ax = platform_.accessibility;
-  auto focused = ax.copyAttributeValue(ax.systemWideElement(), "AXFocusedUIElement");
+  auto focused = ax.copyAttributeValue(ax.systemWideElement(), platform::Attribute::FocusedElement);
   const platform::Element* element = focused ? std::get_if<platform::Element>(&*focused) : nullptr;
   if (!element || !*element) return false;
-  auto subrole = ax.copyAttributeValue(*element, "AXSubrole");
+  auto subrole = ax.copyAttributeValue(*element, platform::Attribute::Subrole);
   const std::string* subroleText = subrole ? std::get_if<std::string>(&*subrole) : nullptr;
-  return subroleText && *subroleText == "AXTerminal";
+  return subroleText && *subroleText == platform::roles::terminal;
 }
 
 PasteChord Paste::chooseChord(std::optional<PasteChord> requested) {

@@ -26,7 +26,7 @@ inline constexpr std::string_view pasteChordNames = "ctrl+v, ctrl+shift+v, shift
 struct PasteTarget {
   std::optional<std::string> name;         // the application's name
   std::optional<std::string> windowClass;  // its window's class (X11) or application id (Wayland)
-  bool terminalFocused = false;            // the focused element is a terminal (subrole "AXTerminal")
+  bool terminalFocused = false;            // the focused element is a terminal (subrole roles::terminal)
 };
 
 /// Chooses the chord for a target: what the host asked for, else the host's

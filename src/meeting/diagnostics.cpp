@@ -12,13 +12,13 @@ int runList(MeetingReaders& s) {
   for (const auto& application : s.platform.workspace.runningApplications()) {
     if (!matchesHint(application, s.vocabulary.browserAppHints)) continue;
     Element app = s.platform.accessibility.applicationElement(application.processIdentifier);
-    auto windows = access.axElementList(app, "AXWindows");
+    auto windows = access.axElementList(app, Attribute::Windows);
     if (!windows) continue;
     for (const Element& window : *windows) {
       std::string document = access.windowUrl(window);
       if (document.empty()) continue;
       std::string frame = access.axRect(window);
-      s.output.emit({"WINDOW", document, frame, access.axStr(window, "AXTitle")});
+      s.output.emit({"WINDOW", document, frame, access.axStr(window, Attribute::Title)});
     }
   }
   s.platform.process.exit(0);
@@ -33,9 +33,9 @@ void dumpTree(MeetingReaders& s, const Element& element, int depth, WalkBudget& 
   std::string address = a.axUrl(element);
   std::string depthText = std::to_string(depth);
   std::string roleDescription = a.axRole(element);
-  std::string subrole = a.axStr(element, "AXSubrole");
+  std::string subrole = a.axStr(element, Attribute::Subrole);
   std::string classes = a.axClassList(element);
-  std::string identifier = a.axStr(element, "AXDOMIdentifier");
+  std::string identifier = a.axStr(element, Attribute::Identifier);
   std::string text = a.axText(element);
   std::vector<std::string_view> fields = {"NODE", depthText, roleDescription, subrole, classes, identifier, text};
   std::string urlField = "url=" + address;

@@ -12,7 +12,7 @@ Element findInHintedApplications(const ElementAccess& access, platform::Workspac
     platform::Pid pid = application.processIdentifier;
     Element app = access.platform().applicationElement(pid);
     enhanced.enableAccessibility(app, pid);
-    auto windows = access.axElementList(app, "AXWindows");
+    auto windows = access.axElementList(app, Attribute::Windows);
     if (!windows) continue;
     if (Element found = search(HintedApplication{pid, app, *windows})) return found;
   }

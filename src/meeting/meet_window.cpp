@@ -7,7 +7,7 @@
 namespace quorvel {
 
 bool MeetWindowFinder::isMeetingWindow(const Element& window) const {
-  std::string title = access_.axStr(window, "AXTitle");
+  std::string title = access_.axStr(window, Attribute::Title);
   if (text::sameText(title, identity_.targetTitle)) return true;
   if (text::containsEntry(title, identity_.fallbackToken)) return true;
   return text::containsEntry(access_.windowUrl(window), identity_.fallbackToken);
@@ -15,7 +15,7 @@ bool MeetWindowFinder::isMeetingWindow(const Element& window) const {
 
 Element MeetWindowFinder::findTargetWindow() {
   if (cachedTargetWindow) {
-    if (!access_.axStr(cachedTargetWindow, "AXRole").empty()) return cachedTargetWindow;
+    if (!access_.axStr(cachedTargetWindow, Attribute::Role).empty()) return cachedTargetWindow;
     cachedTargetWindow = {};
   }
   cachedTargetWindow = findInHintedApplications(
@@ -39,8 +39,8 @@ Element findCaptionFallbackWindow(const ElementAccess& access, platform::Workspa
   for (const auto& application : workspace.runningApplications()) {
     if (!matchesHint(application, vocabulary.webHostHints)) continue;
     Element app = ax.applicationElement(application.processIdentifier);
-    for (const Element& window : access.axElements(app, "AXWindows")) {
-      if (!text::containsEntry(access.axStr(window, "AXTitle"), fallbackToken)) continue;
+    for (const Element& window : access.axElements(app, Attribute::Windows)) {
+      if (!text::containsEntry(access.axStr(window, Attribute::Title), fallbackToken)) continue;
       if (excluded && window == excluded) continue;
       return window;
     }

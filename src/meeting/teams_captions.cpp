@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "meeting/collect_texts.h"
 #include "common/tunables.h"
+#include "meeting/collect_texts.h"
+#include "platform/roles.h"
 #include "text/unicode_text.h"
 
 namespace quorvel {
@@ -79,7 +80,7 @@ void TeamsCaptionReader::readStep(const Element& element, int depth, bool inRegi
     if (!ownText) ownText = access_.axText(element);
     return *ownText;
   };
-  if (access_.axStr(element, "AXRole") == "AXGroup") {
+  if (access_.axStr(element, Attribute::Role) == platform::roles::group) {
     const std::string& text = textOf();
     bool noted = std::any_of(vocabulary_.speakingMarkers.begin(), vocabulary_.speakingMarkers.end(),
                              [&](const std::string& marker) { return text::findIgnoringCase(text, marker).has_value(); });

@@ -7,7 +7,7 @@ namespace quorvel {
 MicState TeamsMicProbe::probeTeamsMicState(const Element& window) {
   if (teamsMicWindow && !(teamsMicWindow == window)) teamsMicButton = {};
   if (teamsMicButton &&
-      !text::sameText(access_.axStr(teamsMicButton, "AXDOMIdentifier"), vocabulary_.teamsMicAnchor)) {
+      !text::sameText(access_.axStr(teamsMicButton, Attribute::Identifier), vocabulary_.teamsMicAnchor)) {
     teamsMicButton = {};
   }
   if (!teamsMicButton) {
@@ -15,13 +15,13 @@ MicState TeamsMicProbe::probeTeamsMicState(const Element& window) {
     teamsMicWindow = window;
     if (!teamsMicButton) {
       output_.emitErrOnce("teams mic button not found", "anchor=" + vocabulary_.teamsMicAnchor +
-                                                            " window=" + access_.axStr(window, "AXTitle"));
+                                                            " window=" + access_.axStr(window, Attribute::Title));
       return std::nullopt;
     }
   }
   std::string label = access_.axText(teamsMicButton);
   if (label.empty()) {
-    output_.emitErrOnce("teams mic button unnamed", "window=" + access_.axStr(window, "AXTitle"));
+    output_.emitErrOnce("teams mic button unnamed", "window=" + access_.axStr(window, Attribute::Title));
     teamsMicButton = {};
     return std::nullopt;
   }

@@ -21,7 +21,7 @@ Element TeamsWindowFinder::findTeamsMeetingWindow() {
           std::string titles;
           for (std::size_t i = 0; i < windows.size(); ++i) {
             if (i > 0) titles += '|';
-            titles += access_.axStr(windows[i], "AXTitle");
+            titles += access_.axStr(windows[i], Attribute::Title);
           }
           output_.emitErrOnce("teams call window not found", "anchor=" + vocabulary_.callControlsAnchor +
                                                                  " windows=" + windowCount + " titles=" + titles);
@@ -29,15 +29,15 @@ Element TeamsWindowFinder::findTeamsMeetingWindow() {
         }
         Element chosen = candidates.front();
         for (const Element& candidate : candidates) {
-          if (text::sameText(access_.axStr(candidate, "AXSubrole"), vocabulary_.teamsCompactSubrole)) {
+          if (text::sameText(access_.axStr(candidate, Attribute::Subrole), vocabulary_.teamsCompactSubrole)) {
             chosen = candidate;
             break;
           }
         }
         observed_.observedPid = application.pid;
         observed_.observedApp = application.element;
-        output_.emitInfoOnce("teams call window", "title=" + access_.axStr(chosen, "AXTitle") +
-                                                      " subrole=" + access_.axStr(chosen, "AXSubrole") +
+        output_.emitInfoOnce("teams call window", "title=" + access_.axStr(chosen, Attribute::Title) +
+                                                      " subrole=" + access_.axStr(chosen, Attribute::Subrole) +
                                                       " windows=" + windowCount +
                                                       " candidates=" + std::to_string(candidates.size()));
         return chosen;
@@ -48,7 +48,7 @@ bool TeamsWindowFinder::teamsAppHasWindow() {
   auto& ax = access_.platform();
   for (const auto& application : workspace_.runningApplications()) {
     if (!matchesHint(application, vocabulary_.teamsAppHints)) continue;
-    auto windows = access_.axElementList(ax.applicationElement(application.processIdentifier), "AXWindows");
+    auto windows = access_.axElementList(ax.applicationElement(application.processIdentifier), Attribute::Windows);
     if (windows && !windows->empty()) return true;
   }
   return false;

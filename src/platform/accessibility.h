@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/attribute.h"
 #include "platform/attribute_value.h"
 #include "platform/element.h"
 #include "platform/pid.h"
@@ -20,14 +21,14 @@ namespace quorvel::platform {
 class NotificationObserver {
  public:
   virtual ~NotificationObserver() = default;
-  /// Registers one notification name on an element (the application element).
-  virtual bool addNotification(const Element& element, std::string_view name) = 0;
+  /// Registers one notification on an element (the application element).
+  virtual bool addNotification(const Element& element, Notification notification) = 0;
   /// From now on the callback runs on the main thread, from the main run loop.
   virtual void attachToMainRunLoop() = 0;
 };
 
-/// Called with the element that posted and the notification's name.
-using NotificationCallback = std::function<void(const Element&, std::string_view)>;
+/// Called with the element that posted and what it posted.
+using NotificationCallback = std::function<void(const Element&, Notification)>;
 
 /// The accessibility interface of the desktop: element attributes, application
 /// and system-wide elements, the trust check, timeouts and notifications.
@@ -48,14 +49,11 @@ class Accessibility {
 
   /// Reads one attribute. No value means the read failed for any reason
   /// (no such attribute, no value, timeout, stale element).
-  virtual std::optional<AttributeValue> copyAttributeValue(const Element& element,
-                                                           std::string_view attribute) = 0;
+  virtual std::optional<AttributeValue> copyAttributeValue(const Element& element, Attribute attribute) = 0;
   /// Writes one attribute; true when the platform accepted it.
-  virtual bool setAttributeValue(const Element& element, std::string_view attribute,
-                                 const AttributeValue& value) = 0;
+  virtual bool setAttributeValue(const Element& element, Attribute attribute, const AttributeValue& value) = 0;
   /// Whether the attribute can be written; no value when the question fails.
-  virtual std::optional<bool> isAttributeSettable(const Element& element,
-                                                  std::string_view attribute) = 0;
+  virtual std::optional<bool> isAttributeSettable(const Element& element, Attribute attribute) = 0;
 
   /// The class names and DOM ids the logic looks for. A backend that keeps
   /// what it read may watch elements carrying them (and their surroundings)

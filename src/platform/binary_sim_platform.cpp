@@ -36,7 +36,7 @@ class BinarySimPlatform : public platform::PlatformInstance {
       world->desktop.journalSink = [this](const JournalEntry& entry) {
         nlohmann::json line = {{"pid", entry.pid},
                                {"element", entry.element},
-                               {"attribute", entry.attribute},
+                               {"attribute", std::string(platform::nameOf(entry.attribute))},
                                {"value", nlohmann::json::parse(entry.value)},
                                {"accepted", entry.accepted}};
         platform::linuxdesktop::writeAll(journalFd_, line.dump() + "\n");

@@ -19,11 +19,11 @@ struct FoundWindow {
 std::optional<FoundWindow> findWindow(platform::Platform& platform, const std::string& title) {
   for (const platform::RunningApplication& application : platform.workspace.runningApplications()) {
     platform::Element app = platform.accessibility.applicationElement(application.processIdentifier);
-    auto windows = platform.accessibility.copyAttributeValue(app, "AXWindows");
+    auto windows = platform.accessibility.copyAttributeValue(app, platform::Attribute::Windows);
     const auto* list = windows ? std::get_if<platform::ElementList>(&*windows) : nullptr;
     if (!list) continue;
     for (const platform::Element& window : *list) {
-      auto text = platform.accessibility.copyAttributeValue(window, "AXTitle");
+      auto text = platform.accessibility.copyAttributeValue(window, platform::Attribute::Title);
       const auto* name = text ? std::get_if<std::string>(&*text) : nullptr;
       if (name && name->find(title) != std::string::npos) return FoundWindow{application, window};
     }
@@ -60,10 +60,10 @@ class Session {
       platform::Pid pid = window_->application.processIdentifier;
       // Chromium shows its web content to those who ask for it.
       platform_.accessibility.setAttributeValue(platform_.accessibility.applicationElement(pid),
-                                                "AXManualAccessibility", true);
+                                                platform::Attribute::ManualAccessibility, true);
       // Someone watching the application: its tree is mirrored and kept
       // fresh by its events, so a reading asks only for what changed.
-      watch_ = platform_.accessibility.createObserver(pid, [](const platform::Element&, std::string_view) {});
+      watch_ = platform_.accessibility.createObserver(pid, [](const platform::Element&, platform::Notification) {});
       if (watch_) watch_->attachToMainRunLoop();
       recordingFrom_ = now;
       first_ = read();

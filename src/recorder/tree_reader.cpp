@@ -13,10 +13,12 @@ namespace {
 using nlohmann::json;
 
 // What the observer reads of a window, and of the elements in it.
-constexpr const char* windowAttributes[] = {"AXRole", "AXSubrole", "AXTitle", "AXPosition", "AXSize", "AXDocument"};
-constexpr const char* elementAttributes[] = {"AXRole",        "AXSubrole",     "AXRoleDescription",
-                                             "AXTitle",       "AXDescription", "AXValue",
-                                             "AXDOMClassList", "AXDOMIdentifier", "AXURL"};
+using platform::Attribute;
+constexpr Attribute windowAttributes[] = {Attribute::Role,     Attribute::Subrole, Attribute::Title,
+                                          Attribute::Position, Attribute::Size,    Attribute::Document};
+constexpr Attribute elementAttributes[] = {Attribute::Role,        Attribute::Subrole,   Attribute::RoleDescription,
+                                           Attribute::Title,       Attribute::Description, Attribute::Value,
+                                           Attribute::ClassList,   Attribute::Identifier,  Attribute::Url};
 
 json finite(double value) {
   if (std::isnan(value)) return "nan";
@@ -62,15 +64,15 @@ std::string TreeReader::idOf(const platform::Element& element) {
 
 json TreeReader::attributesOf(const platform::Element& element, bool window) {
   json attributes = json::object();
-  auto record = [&](const char* name) {
-    if (auto value = accessibility_.copyAttributeValue(element, name)) {
-      if (auto described = describeValue(*value)) attributes[name] = std::move(*described);
+  auto record = [&](Attribute attribute) {
+    if (auto value = accessibility_.copyAttributeValue(element, attribute)) {
+      if (auto described = describeValue(*value)) attributes[std::string(platform::nameOf(attribute))] = std::move(*described);
     }
   };
   if (window) {
-    for (const char* name : windowAttributes) record(name);
+    for (Attribute attribute : windowAttributes) record(attribute);
   } else {
-    for (const char* name : elementAttributes) record(name);
+    for (Attribute attribute : elementAttributes) record(attribute);
   }
   return attributes;
 }
@@ -91,9 +93,9 @@ std::optional<TreeSnapshot> TreeReader::read(const platform::Element& window) {
     visited.push_back(visit.element);
     NodeRecord& node = snapshot.nodes[visit.id];
     node.attributes = attributesOf(visit.element, visit.depth == 0);
-    if (visit.depth == 0 && !node.attributes.contains("AXRole")) return std::nullopt;
+    if (visit.depth == 0 && !node.attributes.contains(platform::nameOf(Attribute::Role))) return std::nullopt;
     if (visited.size() >= tunables::MAX_WALK_ELEMENTS || visit.depth >= tunables::DUMP_MAX_DEPTH) continue;
-    auto children = accessibility_.copyAttributeValue(visit.element, "AXChildren");
+    auto children = accessibility_.copyAttributeValue(visit.element, Attribute::Children);
     const auto* list = children ? std::get_if<platform::ElementList>(&*children) : nullptr;
     if (!list) continue;
     std::vector<Visit> below;

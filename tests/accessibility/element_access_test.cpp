@@ -83,9 +83,9 @@ TEST_F(ElementAccessTest, AxRectTruncatesOrGivesEmptyText) {
 }
 
 TEST_F(ElementAccessTest, AxBoolHasThreeStates) {
-  EXPECT_EQ(access.axBool(el("boolTrue"), "AXEnhancedUserInterface"), true);
-  EXPECT_EQ(access.axBool(el("boolNumber"), "AXEnhancedUserInterface"), std::nullopt);
-  EXPECT_EQ(access.axBool(el("nothing"), "AXEnhancedUserInterface"), std::nullopt);
+  EXPECT_EQ(access.axBool(el("boolTrue"), platform::Attribute::EnhancedUserInterface), true);
+  EXPECT_EQ(access.axBool(el("boolNumber"), platform::Attribute::EnhancedUserInterface), std::nullopt);
+  EXPECT_EQ(access.axBool(el("nothing"), platform::Attribute::EnhancedUserInterface), std::nullopt);
 }
 
 TEST_F(ElementAccessTest, AddressesReadAsTextOrAbsoluteString) {

@@ -23,7 +23,7 @@ struct EnhancedTest : ::testing::Test {
   std::vector<std::string> writesTo(platform::Pid pid) {
     std::vector<std::string> writes;
     for (const auto& e : sim->desktop.journal) {
-      if (e.pid == pid) writes.push_back(e.attribute + "=" + e.value);
+      if (e.pid == pid) writes.push_back(std::string(platform::nameOf(e.attribute)) + "=" + e.value);
     }
     return writes;
   }

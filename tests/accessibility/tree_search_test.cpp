@@ -78,7 +78,7 @@ TEST_F(TreeSearchTest, AMatchStopsTheWalk) {
   // B, C, D, E are never read.
   for (const char* id : {"B", "C", "D", "E"}) {
     auto node = testing::nodeNamed(*sim, id);
-    EXPECT_EQ(sim->desktop.stats.perPair.count({node.get(), "AXDOMIdentifier"}), 0u) << id;
+    EXPECT_EQ(sim->desktop.stats.perPair.count({node.get(), platform::Attribute::Identifier}), 0u) << id;
   }
 }
 

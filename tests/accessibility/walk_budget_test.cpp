@@ -21,10 +21,10 @@ void buildLadder(sim::Node& top, int levels) {
   for (int i = 0; i < levels; ++i) {
     auto node = std::make_shared<sim::Node>();
     node->pid = top.pid;
-    node->attributes["AXRole"] = platform::AttributeValue(std::string("AXStaticText"));
+    node->attributes[platform::Attribute::Role] = platform::AttributeValue(std::string("AXStaticText"));
     std::string text = "t";
     text += std::to_string(i);
-    node->attributes["AXValue"] = platform::AttributeValue(text);
+    node->attributes[platform::Attribute::Value] = platform::AttributeValue(text);
     previous->children = {node, node};
     previous = node;
   }

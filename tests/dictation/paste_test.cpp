@@ -36,7 +36,7 @@ struct PasteDesk {
     return sim->runLoop.now() - start;
   }
   void focus(const char* id) {
-    sim->desktop.systemWide->attributes["AXFocusedUIElement"] = sim::NodeRef{testing::nodeNamed(*sim, id)};
+    sim->desktop.systemWide->attributes[platform::Attribute::FocusedElement] = sim::NodeRef{testing::nodeNamed(*sim, id)};
   }
   std::string posted() {
     std::string out;
@@ -77,7 +77,7 @@ TEST_F(PasteTest, FocusedTextField) {
   EXPECT_EQ(paste.focusedTextField(), true) << "a settable value takes text";
   focus("mystery");
   EXPECT_EQ(paste.focusedTextField(), std::nullopt);
-  sim->desktop.systemWide->attributes.erase("AXFocusedUIElement");
+  sim->desktop.systemWide->attributes.erase(platform::Attribute::FocusedElement);
   EXPECT_EQ(paste.focusedTextField(), std::nullopt);
 }
 
@@ -271,7 +271,7 @@ TEST(PasteChordChoice, ByHostRequestFocusedTerminalAndKnownApplications) {
     sim->world->keyboard.controlPastes = !c.commandPastes;
     sim->desktop.frontmostPid = testing::nodeNamed(*sim, c.front)->pid;
     if (c.focused) {
-      sim->desktop.systemWide->attributes["AXFocusedUIElement"] = sim::NodeRef{testing::nodeNamed(*sim, c.focused)};
+      sim->desktop.systemWide->attributes[platform::Attribute::FocusedElement] = sim::NodeRef{testing::nodeNamed(*sim, c.focused)};
     }
     EventChannel channel(sim->platform());
     Paste paste(sim->platform(), channel);

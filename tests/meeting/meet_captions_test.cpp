@@ -182,12 +182,12 @@ TEST(MeetCaptionWalk, AnUnchangedSubtreeIsReusedWithTheSameLinesAndNoReads) {
     for (const char* id : {"window", "grace-tile", "grace-label", "heidi-tile", "heidi-label"}) {
       const sim::Node* node = r.sim->desktop.find(id).get();
       for (const auto& [pair, count] : r.sim->desktop.stats.perPair) {
-        EXPECT_NE(pair.first, node) << id << " read again (" << pair.second << "): only the block's texts are";
+        EXPECT_NE(pair.first, node) << id << " read again (" << platform::nameOf(pair.second) << "): only the block's texts are";
       }
     }
   }
   // The mark moves; the platform says so with a new stamp.
-  r.sim->desktop.find("heidi-tile")->attributes["AXDOMClassList"] =
+  r.sim->desktop.find("heidi-tile")->attributes[platform::Attribute::ClassList] =
       platform::AttributeValue(platform::TextList{"tile", "kssMZb"});
   r.sim->accessibility.stamps = 2;
   EXPECT_EQ(walk(), (Lines{"SAMPLE\tGrace\t1", "SAMPLE\tHeidi\t1"}));

@@ -74,14 +74,14 @@ TEST_F(MicTrackerTest, TheRememberedButtonAnswersAtOnceUntilItsLabelStopsMatchin
   mic.endPass();
   auto off = testing::nodeNamed(*sim, "off");
 
-  off->attributes["AXValue"] = platform::AttributeValue(std::string("Turn on microphone"));
+  off->attributes[platform::Attribute::Value] = platform::AttributeValue(std::string("Turn on microphone"));
   EXPECT_TRUE(mic.beginPass());
   EXPECT_EQ(mic.state(), MicState(true));
   sim->desktop.stats.reset();
   offer({"on1", "off"});
   EXPECT_EQ(sim->desktop.stats.reads, 0u) << "a settled pass examines no buttons";
 
-  off->attributes["AXValue"] = platform::AttributeValue(std::string("Camera"));
+  off->attributes[platform::Attribute::Value] = platform::AttributeValue(std::string("Camera"));
   EXPECT_FALSE(mic.beginPass());
   EXPECT_FALSE(mic.rememberedButton());
 }

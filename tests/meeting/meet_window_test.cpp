@@ -46,7 +46,7 @@ TEST(MeetWindow, FoundByExactTitleAmongWebHostsAndCached) {
   EXPECT_TRUE(s.observed.observedApp == s.sim->accessibility.applicationElement(5));
 
   // Cached: one read of the role, even after the title changed.
-  testing::nodeNamed(*s.sim, "meet")->attributes["AXTitle"] = platform::AttributeValue(std::string("Other tab"));
+  testing::nodeNamed(*s.sim, "meet")->attributes[platform::Attribute::Title] = platform::AttributeValue(std::string("Other tab"));
   s.sim->desktop.stats.reset();
   EXPECT_TRUE(s.finder.findTargetWindow() == found);
   EXPECT_EQ(s.sim->desktop.stats.reads, 1u);

@@ -119,8 +119,8 @@ TEST(TeamsWalk, AnUnchangedSubtreeWritesTheSameLinesWithoutReads) {
   h.sim->desktop.stats.reset();
   EXPECT_EQ(walk(), Lines{"SAMPLE\tAnn Lee\t1"}) << "samples repeat, captions do not";
   EXPECT_EQ(h.sim->desktop.stats.reads, 0u);
-  h.sim->desktop.find("note")->attributes["AXDescription"] = platform::AttributeValue(std::string("Bob is speaking"));
-  h.sim->desktop.find("entry")->attributes["AXDOMClassList"] = platform::AttributeValue(platform::TextList{"other"});
+  h.sim->desktop.find("note")->attributes[platform::Attribute::Description] = platform::AttributeValue(std::string("Bob is speaking"));
+  h.sim->desktop.find("entry")->attributes[platform::Attribute::ClassList] = platform::AttributeValue(platform::TextList{"other"});
   h.sim->accessibility.stamps = 8;
   EXPECT_EQ(walk(), Lines{"SAMPLE\tBob\t1"}) << "a new stamp: read again";
 }

@@ -22,7 +22,7 @@ struct TeamsMicTest : ::testing::Test {
   MicState probe(const char* window = "w") {
     return h.session.teamsMic.probeTeamsMicState(testing::elementNamed(*h.sim, window));
   }
-  void set(const char* id, const char* attribute, sim::SimValue value) {
+  void set(const char* id, platform::Attribute attribute, sim::SimValue value) {
     testing::nodeNamed(*h.sim, id)->attributes[attribute] = std::move(value);
   }
   static sim::SimValue text(const char* t) { return platform::AttributeValue(std::string(t)); }
@@ -30,11 +30,11 @@ struct TeamsMicTest : ::testing::Test {
 
 TEST_F(TeamsMicTest, TheDecisionTable) {
   EXPECT_EQ(probe(), MicState(false));  // "Mute mic (" matches the unmuted name
-  set("button", "AXDescription", text("Unmute mic"));
+  set("button", platform::Attribute::Description, text("Unmute mic"));
   EXPECT_EQ(probe(), MicState(true));
-  set("icon", "AXDOMClassList", platform::AttributeValue(platform::TextList{"fui-Icon-filled"}));
+  set("icon", platform::Attribute::ClassList, platform::AttributeValue(platform::TextList{"fui-Icon-filled"}));
   EXPECT_EQ(probe(), MicState(false));
-  set("button", "AXDescription", text("Micro coupé"));
+  set("button", platform::Attribute::Description, text("Micro coupé"));
   EXPECT_EQ(probe(), std::nullopt);
   EXPECT_EQ(h.lines(), (Lines{"ERR\tteams mic conflict\tname says muted but live icon present — failing open",
                               "ERR\tteams mic label unmatched\tMicro coupé"}));
@@ -45,13 +45,13 @@ TEST_F(TeamsMicTest, TheButtonIsKeptWhileItCarriesItsIdentifier) {
   h.sim->desktop.stats.reset();
   probe();
   EXPECT_EQ(h.sim->desktop.stats.reads, 4u) << "no search: the identifier, then value, title, description";
-  set("button", "AXDescription", text("Mikrofon"));
+  set("button", platform::Attribute::Description, text("Mikrofon"));
   probe();
   h.sim->desktop.stats.reset();
   probe();
   EXPECT_EQ(h.sim->desktop.stats.reads, 4u) << "an unmatched label keeps the button too";
 
-  set("button", "AXDOMIdentifier", text("microphone-button-old"));
+  set("button", platform::Attribute::Identifier, text("microphone-button-old"));
   EXPECT_EQ(probe(), std::nullopt);
   EXPECT_EQ(h.lines().back(), "ERR\tteams mic button not found\tanchor=microphone-button window=Weekly");
 }
@@ -63,10 +63,10 @@ TEST_F(TeamsMicTest, AnotherWindowDropsTheButton) {
 
 TEST_F(TeamsMicTest, AnUnnamedButtonIsSearchedAgainNextPass) {
   auto button = testing::nodeNamed(*h.sim, "button");
-  button->attributes.erase("AXDescription");
+  button->attributes.erase(platform::Attribute::Description);
   EXPECT_EQ(probe(), std::nullopt);
   EXPECT_EQ(h.lines(), Lines{"ERR\tteams mic button unnamed\twindow=Weekly"});
-  set("button", "AXTitle", text("Unmute mic"));
+  set("button", platform::Attribute::Title, text("Unmute mic"));
   EXPECT_EQ(probe(), MicState(true));
 }
 

@@ -29,7 +29,7 @@ TEST(TeamsWindow, TheCompactCallViewIsPreferred) {
 
 TEST(TeamsWindow, WithoutACompactViewTheFirstCandidate) {
   ObserverHarness h(kTwoCallWindows, {}, "", "teams");
-  testing::nodeNamed(*h.sim, "compact")->attributes["AXSubrole"] = sim::ReadFailure{};
+  testing::nodeNamed(*h.sim, "compact")->attributes[platform::Attribute::Subrole] = sim::ReadFailure{};
   EXPECT_TRUE(h.session.teamsWindows.findTeamsMeetingWindow() == testing::elementNamed(*h.sim, "call"));
 }
 
@@ -40,7 +40,7 @@ TEST(TeamsWindow, NoCallWindowIsReportedPerDistinctDetail) {
     {"name": "microsoft teams", "pid": 33, "windows": [{"children": [{"AXDOMIdentifier": "hangup-button"}]}]}
   ]})json", {}, "", "teams");
   EXPECT_FALSE(h.session.teamsWindows.findTeamsMeetingWindow());
-  testing::nodeNamed(*h.sim, "middle")->attributes["AXTitle"] = platform::AttributeValue(std::string("Files"));
+  testing::nodeNamed(*h.sim, "middle")->attributes[platform::Attribute::Title] = platform::AttributeValue(std::string("Files"));
   h.session.teamsWindows.findTeamsMeetingWindow();
   h.session.teamsWindows.findTeamsMeetingWindow();
   EXPECT_EQ(h.lines(), (Lines{"ERR\tteams call window not found\tanchor=hangup-button windows=3 titles=Chat||Calendar",

@@ -33,7 +33,7 @@ void waitForReader(sim::MemoryStreams& streams) {
 void expectRestoredTo(const sim::SimDesktop& desktop, const std::string& enhanced) {
   ASSERT_GE(desktop.journal.size(), 4u);
   const auto& last = desktop.journal.back();
-  EXPECT_EQ(last.attribute, "AXEnhancedUserInterface");
+  EXPECT_EQ(last.attribute, platform::Attribute::EnhancedUserInterface);
   EXPECT_EQ(last.value, enhanced);
   EXPECT_EQ(desktop.journal[desktop.journal.size() - 2].value, "false");
 }
@@ -46,7 +46,7 @@ struct LiveTest : ::testing::Test {
     loop.joinThreads();
   }
   void notify(int times) {
-    for (int i = 0; i < times; ++i) h.sim->desktop.post(testing::nodeNamed(*h.sim, "words"), "AXValueChanged");
+    for (int i = 0; i < times; ++i) h.sim->desktop.post(testing::nodeNamed(*h.sim, "words"), platform::Notification::ValueChanged);
   }
 };
 
@@ -83,7 +83,7 @@ TEST_F(LiveTest, ANotificationDuringARequestedPassQueuesOneMore) {
   // Every read of the caption text, inside a pass, posts another notification.
   int reads = 0;
   h.session.changes.setScan([&] {
-    if (++reads <= 1) h.sim->desktop.post(words, "AXValueChanged");
+    if (++reads <= 1) h.sim->desktop.post(words, platform::Notification::ValueChanged);
     scanOnce(h.session);
   });
   loop.runFor(0.01);
@@ -98,10 +98,10 @@ TEST_F(LiveTest, ASlowPassDoesNotMakeTheTimerCatchUp) {
   ASSERT_TRUE(startLive(h.session));
   // The tick at 0.35 s spends 1 s in a timed-out read, over three periods.
   auto meet = testing::nodeNamed(*h.sim, "meet");
-  meet->attributes["AXDOMClassList"] = sim::ReadFailure{true};
+  meet->attributes[platform::Attribute::ClassList] = sim::ReadFailure{true};
   loop.runFor(0.35);
   EXPECT_EQ(passes(h), 2u);
-  meet->attributes.erase("AXDOMClassList");
+  meet->attributes.erase(platform::Attribute::ClassList);
   loop.runFor(0.0);
   EXPECT_EQ(passes(h), 3u) << "the late tick runs once";
   loop.runFor(0.34);
@@ -158,11 +158,11 @@ TEST_F(LiveTest, PassesNeverNestWhenASlowReadServesTheLoop) {
   // inside the slow first pass must not start passes inside it.
   h.sim->desktop.spendTime = [this](double seconds) { loop.sleep(seconds); };
   auto meet = testing::nodeNamed(*h.sim, "meet");
-  meet->attributes["AXDOMClassList"] = sim::ReadFailure{true};
+  meet->attributes[platform::Attribute::ClassList] = sim::ReadFailure{true};
   ASSERT_TRUE(startLive(h.session));
   EXPECT_EQ(h.lines(), (Lines{"INFO\tobserver attached", "CAPTION\tAnn\tone", "MUTE\t?"}))
       << "one whole pass, its MUTE included";
-  meet->attributes.erase("AXDOMClassList");
+  meet->attributes.erase(platform::Attribute::ClassList);
   loop.runFor(0.35);
   EXPECT_EQ(passes(h), 2u);
 }
@@ -170,7 +170,7 @@ TEST_F(LiveTest, PassesNeverNestWhenASlowReadServesTheLoop) {
 TEST_F(LiveTest, AnEndAskedForDuringASlowPassStartsNoFurtherPass) {
   ASSERT_TRUE(startLive(h.session));
   auto meet = testing::nodeNamed(*h.sim, "meet");
-  meet->attributes["AXDOMClassList"] = sim::ReadFailure{true};
+  meet->attributes[platform::Attribute::ClassList] = sim::ReadFailure{true};
   // STOP arrives while the tick at 0.35 s waits 1 s on a timed-out read; the
   // timer is overdue when that pass ends.
   h.sim->desktop.spendTime = [this](double seconds) {

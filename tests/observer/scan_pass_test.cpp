@@ -28,8 +28,8 @@ void expectRestored(const sim::SimDesktop& desktop, platform::Pid pid, bool prio
   std::string manual, enhanced;
   for (const auto& e : desktop.journal) {
     if (e.pid != pid) continue;
-    if (e.attribute == "AXManualAccessibility") manual = e.value;
-    if (e.attribute == "AXEnhancedUserInterface") enhanced = e.value;
+    if (e.attribute == platform::Attribute::ManualAccessibility) manual = e.value;
+    if (e.attribute == platform::Attribute::EnhancedUserInterface) enhanced = e.value;
   }
   EXPECT_EQ(manual, "false");
   EXPECT_EQ(enhanced, prior ? "true" : "false");
@@ -93,12 +93,12 @@ TEST(ScanPass, LinesOfAPassComeInOrder) {
   EXPECT_EQ(h.takeLines(), (Lines{"INFO\tobserver attached", "CAPTION\tAnn\thello", "MUTE\t0",
                                   "RECT\t0,25,1280,800"}));
   // The remembered button answers at once: MUTE and RECT before the captions.
-  testing::nodeNamed(*h.sim, "words")->attributes["AXValue"] = platform::AttributeValue(std::string("hello all"));
+  testing::nodeNamed(*h.sim, "words")->attributes[platform::Attribute::Value] = platform::AttributeValue(std::string("hello all"));
   scanOnce(h.session);
   EXPECT_EQ(h.takeLines(), (Lines{"MUTE\t0", "RECT\t0,25,1280,800", "CAPTION\tAnn\thello all"}));
   // Relabelled to a name of neither list: forgotten; the walk finds no button.
-  testing::nodeNamed(*h.sim, "mic")->attributes["AXDescription"] = platform::AttributeValue(std::string("Camera"));
-  testing::nodeNamed(*h.sim, "words")->attributes["AXValue"] = platform::AttributeValue(std::string("bye"));
+  testing::nodeNamed(*h.sim, "mic")->attributes[platform::Attribute::Description] = platform::AttributeValue(std::string("Camera"));
+  testing::nodeNamed(*h.sim, "words")->attributes[platform::Attribute::Value] = platform::AttributeValue(std::string("bye"));
   scanOnce(h.session);
   EXPECT_EQ(h.takeLines(), (Lines{"CAPTION\tAnn\tbye", "MUTE\t?", "RECT\t0,25,1280,800"}));
 }
@@ -106,7 +106,7 @@ TEST(ScanPass, LinesOfAPassComeInOrder) {
 TEST(ScanPass, ARelabelledRememberedButtonReportsTheNewStateFirst) {
   ObserverHarness h(kMeeting);
   scanOnce(h.session);
-  testing::nodeNamed(*h.sim, "mic")->attributes["AXDescription"] =
+  testing::nodeNamed(*h.sim, "mic")->attributes[platform::Attribute::Description] =
       platform::AttributeValue(std::string("Turn on microphone (ctrl + d)"));
   h.takeLines();
   scanOnce(h.session);
@@ -115,7 +115,7 @@ TEST(ScanPass, ARelabelledRememberedButtonReportsTheNewStateFirst) {
 
 TEST(ScanPass, AnUnreadableFrameWritesNoRect) {
   ObserverHarness h(kMeeting);
-  testing::nodeNamed(*h.sim, "meet")->attributes["AXSize"] = sim::ReadFailure{};
+  testing::nodeNamed(*h.sim, "meet")->attributes[platform::Attribute::Size] = sim::ReadFailure{};
   scanOnce(h.session);
   EXPECT_TRUE(linesOfKind(h.lines(), "RECT").empty());
   EXPECT_EQ(linesOfKind(h.lines(), "MUTE").size(), 1u);
@@ -163,8 +163,8 @@ TEST(ScanPass, TheMeetingWindowsButtonWinsOverTheFallbackWindows) {
   ObserverHarness h(kTwoWindows);
   auto meet = testing::nodeNamed(*h.sim, "meet");
   auto button = std::make_shared<sim::Node>();
-  button->attributes["AXRole"] = platform::AttributeValue(std::string("AXButton"));
-  button->attributes["AXTitle"] = platform::AttributeValue(std::string("Turn off microphone"));
+  button->attributes[platform::Attribute::Role] = platform::AttributeValue(std::string("AXButton"));
+  button->attributes[platform::Attribute::Title] = platform::AttributeValue(std::string("Turn off microphone"));
   h.sim->desktop.addChild(*meet, button);
   scanOnce(h.session);
   EXPECT_TRUE(linesOfKind(h.lines(), "ERR").empty()) << "the fallback window's buttons are not examined";

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/roles.h"
+
 namespace quorvel::sim {
 namespace {
 
@@ -130,6 +132,9 @@ class Loader {
   ScriptedValue value(const json& j, const std::string& where);
   double number(const json& j, const std::string& where);
   std::string text(const json& j, const std::string& where);
+  /// An attribute or notification by its name, which must be one the platform knows.
+  platform::Attribute attribute(const std::string& name, const std::string& where);
+  platform::Notification notification(const json& j, const std::string& where);
   void define(const std::string& id, const std::string& where);
   void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
   TimelineStep step(const json& j, const std::string& where);
@@ -167,10 +172,29 @@ class Loader {
 
   std::set<std::string> defined_ = {"system-wide"};
   std::vector<std::pair<std::string, std::string>> references_;
-  std::vector<std::tuple<std::shared_ptr<Node>, std::string, ScriptedValue>> pendingRefs_;
+  std::vector<std::tuple<std::shared_ptr<Node>, platform::Attribute, ScriptedValue>> pendingRefs_;
   std::map<const Node*, std::string> childListPlaces_;  // where an element's child list was given
   std::size_t elements_ = 0;
 };
+
+platform::Attribute Loader::attribute(const std::string& name, const std::string& where) {
+  if (std::optional<platform::Attribute> known = platform::attributeNamed(name)) return *known;
+  std::string names;
+  for (std::size_t i = 0; i < platform::attributeCount; ++i) {
+    names += (i ? ", " : "") + std::string(platform::nameOf(static_cast<platform::Attribute>(i)));
+  }
+  fail(where, "unknown attribute \"" + name + "\" (" + names + ")");
+}
+
+platform::Notification Loader::notification(const json& j, const std::string& where) {
+  std::string name = text(j, where);
+  if (std::optional<platform::Notification> known = platform::notificationNamed(name)) return *known;
+  std::string names;
+  for (std::size_t i = 0; i < platform::notificationCount; ++i) {
+    names += (i ? ", " : "") + std::string(platform::nameOf(static_cast<platform::Notification>(i)));
+  }
+  fail(where, "unknown notification \"" + name + "\" (" + names + ")");
+}
 
 std::string Loader::text(const json& j, const std::string& where) {
   if (!j.is_string()) fail(where, "expected a text");
@@ -367,8 +391,8 @@ std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
   auto node = std::make_shared<Node>();
   if (j.is_string()) {
     // Shorthand for a static text.
-    node->attributes["AXRole"] = platform::AttributeValue(std::string("AXStaticText"));
-    node->attributes["AXValue"] = platform::AttributeValue(j.get<std::string>());
+    node->attributes[platform::Attribute::Role] = platform::AttributeValue(std::string(platform::roles::staticText));
+    node->attributes[platform::Attribute::Value] = platform::AttributeValue(j.get<std::string>());
     return node;
   }
   if (!j.is_object()) fail(where, "an element is an object or a text");
@@ -389,23 +413,25 @@ std::shared_ptr<Node> Loader::element(const json& j, const std::string& where) {
       if (!content.is_object()) fail(at, "expected attribute names with true or false");
       for (const auto& [name, flag] : content.items()) {
         if (!flag.is_boolean()) fail(at + "." + name, "expected true or false");
-        node->settable[name] = flag.get<bool>();
+        node->settable[attribute(name, at + "." + name)] = flag.get<bool>();
       }
     } else if (key == "unwritable") {
       if (!content.is_array()) fail(at, "expected a list of attribute names");
       for (std::size_t i = 0; i < content.size(); ++i) {
-        node->unwritable.insert(text(content[i], at + "[" + std::to_string(i) + "]"));
+        std::string place = at + "[" + std::to_string(i) + "]";
+        node->unwritable.insert(attribute(text(content[i], place), place));
       }
     } else if (key.rfind("AX", 0) != 0) {
       fail(at, "unknown element field (id, children, settable, unwritable, comment, or an attribute "
                "name such as AXTitle)");
     } else {
+      platform::Attribute named = attribute(key, at);
       ScriptedValue v = value(content, at);
       if (!v.elementIds.empty() || v.elementList) {
-        if (key == "AXChildren") childListPlaces_[node.get()] = at;
-        pendingRefs_.emplace_back(node, key, std::move(v));
+        if (named == platform::Attribute::Children) childListPlaces_[node.get()] = at;
+        pendingRefs_.emplace_back(node, named, std::move(v));
       } else {
-        node->attributes[key] = std::move(v.value);
+        node->attributes[named] = std::move(v.value);
       }
     }
   }
@@ -443,9 +469,11 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
       boolean(content, at);  // used by the caller, once the pid is known
     } else if (key == "attributes") {
       if (!content.is_object()) fail(at, "expected attribute names with values");
-      for (const auto& [name, v] : content.items()) app->attributes[name] = value(v, at + "." + name).value;
+      for (const auto& [name, v] : content.items()) {
+        app->attributes[attribute(name, at + "." + name)] = value(v, at + "." + name).value;
+      }
     } else if (key == "unwritable") {
-      for (const auto& name : list(content, at)) app->unwritable.insert(text(name, at));
+      for (const auto& name : list(content, at)) app->unwritable.insert(attribute(text(name, at), at));
     } else if (key == "windows") {
       if (!content.is_array()) fail(at, "expected a list of windows");
       for (std::size_t i = 0; i < content.size(); ++i) {
@@ -465,13 +493,16 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
 void Loader::readSet(const json& j, const std::string& at, TimelineStep& s) {
   s.target = text(j["set"], at + ".set");
   if (!j.contains("attributes") || !j["attributes"].is_object()) fail(at, "\"set\" needs \"attributes\"");
-  for (const auto& [name, v] : j["attributes"].items()) s.attributes[name] = value(v, at + ".attributes." + name);
+  for (const auto& [name, v] : j["attributes"].items()) {
+    std::string place = at + ".attributes." + name;
+    s.attributes[attribute(name, place)] = value(v, place);
+  }
 }
 
 void Loader::readUnset(const json& j, const std::string& at, TimelineStep& s) {
   s.target = text(j["unset"], at + ".unset");
   if (!j.contains("attributes") || !j["attributes"].is_array()) fail(at, "\"unset\" needs a list \"attributes\"");
-  for (const auto& name : j["attributes"]) s.names.push_back(text(name, at + ".attributes"));
+  for (const auto& name : j["attributes"]) s.names.push_back(attribute(text(name, at + ".attributes"), at + ".attributes"));
 }
 
 void Loader::readAdd(const json& j, const std::string& at, TimelineStep& s) {
@@ -589,7 +620,7 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
   s.kind = kind->kind;
   (this->*kind->read)(j, where, s);
   if (!s.target.empty()) refer(s.target, where);
-  if (j.contains("notify")) s.notification = text(j["notify"], where + ".notify");
+  if (j.contains("notify")) s.notification = notification(j["notify"], where + ".notify");
   for (const auto& [key, content] : j.items()) {
     bool known = stepFields.count(key) > 0;
     for (const StepKind& candidate : stepKinds) known = known || key == candidate.field;
@@ -598,10 +629,10 @@ TimelineStep Loader::step(const json& j, const std::string& where) {
   return s;
 }
 
-/// The children a walk meets below a node: its "AXChildren" list (an
-/// application's "AXWindows") when one is given, else its structural children.
+/// The children a walk meets below a node: its Children list (an
+/// application's Windows) when one is given, else its structural children.
 std::vector<std::shared_ptr<Node>> walkedChildren(const Node& node) {
-  auto given = node.attributes.find(node.isApplication() ? "AXWindows" : "AXChildren");
+  auto given = node.attributes.find(node.isApplication() ? platform::Attribute::Windows : platform::Attribute::Children);
   if (given == node.attributes.end()) return node.children;
   std::vector<std::shared_ptr<Node>> children;
   if (auto* one = std::get_if<NodeRef>(&given->second)) {
@@ -669,7 +700,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
       ScriptedValue v;
       v.elementIds.push_back(text(content, key));
       refer(v.elementIds.back(), key);
-      pendingRefs_.emplace_back(desktop.systemWide, "AXFocusedUIElement", std::move(v));
+      pendingRefs_.emplace_back(desktop.systemWide, platform::Attribute::FocusedElement, std::move(v));
     } else if (key == "audio") {
       audio(content, key)(world->audio);
     } else if (key == "keyboard") {

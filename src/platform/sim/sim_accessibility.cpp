@@ -1,6 +1,6 @@
 #include "platform/sim/sim_accessibility.h"
 
-#include <set>
+#include <bitset>
 
 namespace quorvel::sim {
 namespace {
@@ -13,18 +13,18 @@ class SimObserver : public platform::NotificationObserver {
     if (subscription_) desktop_.unsubscribe(subscription_);
   }
 
-  bool addNotification(const platform::Element& element, std::string_view name) override {
+  bool addNotification(const platform::Element& element, platform::Notification notification) override {
     auto node = nodeOf(element);
     if (!node || !node->alive) return false;
-    names_->insert(std::string(name));
+    wanted_->set(static_cast<std::size_t>(notification));
     return true;
   }
 
   void attachToMainRunLoop() override {
     if (subscription_) return;
-    auto names = names_;
+    auto wanted = wanted_;
     subscription_ = desktop_.subscribe(
-        {pid_, [names](std::string_view name) { return names->count(std::string(name)) > 0; },
+        {pid_, [wanted](platform::Notification notification) { return wanted->test(static_cast<std::size_t>(notification)); },
          callback_});
   }
 
@@ -32,7 +32,8 @@ class SimObserver : public platform::NotificationObserver {
   SimDesktop& desktop_;
   platform::Pid pid_;
   platform::NotificationCallback callback_;
-  std::shared_ptr<std::set<std::string>> names_ = std::make_shared<std::set<std::string>>();
+  using Wanted = std::bitset<platform::notificationCount>;
+  std::shared_ptr<Wanted> wanted_ = std::make_shared<Wanted>();
   std::uint64_t subscription_ = 0;
 };
 

@@ -17,15 +17,15 @@ class SimAccessibility : public platform::Accessibility {
   }
   void setMessagingTimeout(float seconds) override { desktop_.messagingTimeout = seconds; }
   std::optional<platform::AttributeValue> copyAttributeValue(const platform::Element& element,
-                                                             std::string_view attribute) override {
+                                                             platform::Attribute attribute) override {
     return desktop_.read(element, attribute);
   }
-  bool setAttributeValue(const platform::Element& element, std::string_view attribute,
+  bool setAttributeValue(const platform::Element& element, platform::Attribute attribute,
                          const platform::AttributeValue& value) override {
     return desktop_.write(element, attribute, value);
   }
   std::optional<bool> isAttributeSettable(const platform::Element& element,
-                                          std::string_view attribute) override {
+                                          platform::Attribute attribute) override {
     return desktop_.isSettable(element, attribute);
   }
   std::unique_ptr<platform::NotificationObserver> createObserver(

@@ -125,11 +125,11 @@ void SimDesktop::remove(const std::shared_ptr<Node>& node) {
 }
 
 std::optional<platform::AttributeValue> SimDesktop::read(const platform::Element& element,
-                                                         std::string_view attribute) {
+                                                         platform::Attribute attribute) {
   ++stats.reads;
-  if (readLog) readLog->emplace_back(element, std::string(attribute));
+  if (readLog) readLog->emplace_back(element, attribute);
   std::shared_ptr<Node> node = nodeOf(element);
-  if (stats.trackPairs && node) ++stats.perPair[{node.get(), std::string(attribute)}];
+  if (stats.trackPairs && node) ++stats.perPair[{node.get(), attribute}];
   auto fail = [this]() -> std::optional<platform::AttributeValue> {
     ++stats.failedReads;
     return std::nullopt;
@@ -138,7 +138,7 @@ std::optional<platform::AttributeValue> SimDesktop::read(const platform::Element
 
   auto found = node->attributes.find(attribute);
   if (found == node->attributes.end()) {
-    bool structural = attribute == "AXChildren" || (attribute == "AXWindows" && node->isApplication());
+    bool structural = attribute == platform::Attribute::Children || (attribute == platform::Attribute::Windows && node->isApplication());
     if (structural) return platform::AttributeValue(elementsOf(node->children));
     return fail();
   }
@@ -160,21 +160,20 @@ std::optional<platform::AttributeValue> SimDesktop::read(const platform::Element
   return fail();
 }
 
-bool SimDesktop::write(const platform::Element& element, std::string_view attribute,
+bool SimDesktop::write(const platform::Element& element, platform::Attribute attribute,
                        const platform::AttributeValue& value) {
   ++stats.writes;
   std::shared_ptr<Node> node = nodeOf(element);
   bool accepted = node && node->alive && !node->unwritable.count(attribute);
-  if (accepted) node->attributes[std::string(attribute)] = storedForm(value);
-  JournalEntry entry{node ? node->pid : 0, node ? node->id : "", std::string(attribute),
+  if (accepted) node->attributes[attribute] = storedForm(value);
+  JournalEntry entry{node ? node->pid : 0, node ? node->id : "", attribute,
                      describeValue(value), accepted};
   if (journalSink) journalSink(entry);
   journal.push_back(std::move(entry));
   return accepted;
 }
 
-std::optional<bool> SimDesktop::isSettable(const platform::Element& element,
-                                           std::string_view attribute) {
+std::optional<bool> SimDesktop::isSettable(const platform::Element& element, platform::Attribute attribute) {
   std::shared_ptr<Node> node = nodeOf(element);
   if (!node || !node->alive) return std::nullopt;
   if (auto found = node->settable.find(attribute); found != node->settable.end()) return found->second;
@@ -190,14 +189,12 @@ std::uint64_t SimDesktop::subscribe(Subscription subscription) {
 
 void SimDesktop::unsubscribe(std::uint64_t id) { subscriptions_.erase(id); }
 
-void SimDesktop::post(const std::shared_ptr<Node>& node, std::string_view name) {
+void SimDesktop::post(const std::shared_ptr<Node>& node, platform::Notification notification) {
   if (!node) return;
   for (const auto& [id, subscription] : subscriptions_) {
-    if (subscription.pid != node->pid || !subscription.wants(name)) continue;
+    if (subscription.pid != node->pid || !subscription.wants(notification)) continue;
     auto callback = subscription.callback;
-    auto task = [callback, element = elementOf(node), name = std::string(name)] {
-      callback(element, name);
-    };
+    auto task = [callback, element = elementOf(node), notification] { callback(element, notification); };
     if (deliver) {
       deliver(task);
     } else {

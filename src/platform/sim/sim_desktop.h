@@ -19,7 +19,7 @@ namespace quorvel::sim {
 struct JournalEntry {
   platform::Pid pid = 0;
   std::string element;  // the element's scenario id, or "" when it has none
-  std::string attribute;
+  platform::Attribute attribute = platform::Attribute::Role;
   std::string value;  // JSON text of the value written
   bool accepted = false;
 };
@@ -31,7 +31,7 @@ struct ReadStats {
   std::uint64_t writes = 0;
   /// Reads per (element, attribute), kept only while trackPairs is on.
   bool trackPairs = false;
-  std::map<std::pair<const Node*, std::string>, int> perPair;
+  std::map<std::pair<const Node*, platform::Attribute>, int> perPair;
 
   void reset() { *this = ReadStats{0, 0, 0, trackPairs, {}}; }
   /// The largest number of reads of one attribute of one element.
@@ -63,22 +63,20 @@ class SimDesktop {
   void remove(const std::shared_ptr<Node>& node);
 
   // ---- accessibility operations
-  std::optional<platform::AttributeValue> read(const platform::Element& element,
-                                               std::string_view attribute);
-  bool write(const platform::Element& element, std::string_view attribute,
-             const platform::AttributeValue& value);
-  std::optional<bool> isSettable(const platform::Element& element, std::string_view attribute);
+  std::optional<platform::AttributeValue> read(const platform::Element& element, platform::Attribute attribute);
+  bool write(const platform::Element& element, platform::Attribute attribute, const platform::AttributeValue& value);
+  std::optional<bool> isSettable(const platform::Element& element, platform::Attribute attribute);
 
   // ---- notifications
   struct Subscription {
     platform::Pid pid;
-    std::function<bool(std::string_view)> wants;
+    std::function<bool(platform::Notification)> wants;
     platform::NotificationCallback callback;
   };
   std::uint64_t subscribe(Subscription subscription);
   void unsubscribe(std::uint64_t id);
   /// Posts a notification from the node to the observers of its application.
-  void post(const std::shared_ptr<Node>& node, std::string_view name);
+  void post(const std::shared_ptr<Node>& node, platform::Notification notification);
 
   // ---- hooks set by the platform that hosts the desktop
   std::function<void(double)> spendTime;             // a timed-out read costs time
@@ -89,7 +87,7 @@ class SimDesktop {
   ReadStats stats;
   std::vector<JournalEntry> journal;
   /// When set, every read is appended here (benchmarks replay them).
-  std::vector<std::pair<platform::Element, std::string>>* readLog = nullptr;
+  std::vector<std::pair<platform::Element, platform::Attribute>>* readLog = nullptr;
 
  private:
   std::map<std::string, std::weak_ptr<Node>, std::less<>> ids_;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/attribute.h"
 #include "platform/attribute_value.h"
 #include "platform/pid.h"
 
@@ -49,10 +50,10 @@ struct Node : std::enable_shared_from_this<Node> {
   platform::Pid pid = 0;
   bool alive = true;
   std::weak_ptr<Node> parent;
-  std::map<std::string, SimValue, std::less<>> attributes;
+  std::map<platform::Attribute, SimValue> attributes;
   std::vector<std::shared_ptr<Node>> children;
-  std::map<std::string, bool, std::less<>> settable;
-  std::set<std::string, std::less<>> unwritable;
+  std::map<platform::Attribute, bool> settable;
+  std::set<platform::Attribute> unwritable;
   std::optional<ApplicationInfo> application;  // set on applications only
 
   bool isApplication() const { return application.has_value(); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,11 @@ struct TimelineStep {
   double at = 0;
   Kind kind = Kind::Set;
   std::string target;  // element or application id
-  std::map<std::string, ScriptedValue> attributes;  // Set
-  std::vector<std::string> names;                   // Unset
+  std::map<platform::Attribute, ScriptedValue> attributes;  // Set
+  std::vector<platform::Attribute> names;                   // Unset
   std::shared_ptr<Node> element;                    // Add, Launch
   std::size_t index = SIZE_MAX;                     // Add
-  std::string notification;                         // Notify, or posted after the change
+  std::optional<platform::Notification> notification;  // Notify, or posted after the change
   std::function<void(SimAudio&)> audioChange;       // Audio
   bool trusted = true;                              // Trusted
   platform::TapEvent input;                         // Input: a key, flags, pointer or tap-disabled event

@@ -14,7 +14,7 @@ std::string applyStep(SimWorld& world, SimProcess& process, const TimelineStep& 
   using Kind = TimelineStep::Kind;
   SimDesktop& desktop = world.desktop;
   auto notify = [&](const std::shared_ptr<Node>& node) {
-    if (!step.notification.empty()) desktop.post(node, step.notification);
+    if (step.notification) desktop.post(node, *step.notification);
   };
   if (step.kind == Kind::EndParent) {
     process.endParent();
@@ -81,7 +81,7 @@ std::string applyStep(SimWorld& world, SimProcess& process, const TimelineStep& 
       break;
     }
     case Kind::Notify:
-      desktop.post(node, step.notification);
+      if (step.notification) desktop.post(node, *step.notification);
       break;
     case Kind::Frontmost:
       desktop.frontmostPid = node->pid;

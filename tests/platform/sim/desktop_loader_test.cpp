@@ -9,30 +9,32 @@ namespace quorvel::sim {
 namespace {
 
 TEST(DesktopLoader, ValueFormsBecomeTheirKinds) {
+  // Each value form under an attribute of its own (any attribute takes any form).
   auto sim = testing::simFrom(R"json({"applications": [{"name": "A", "pid": 1, "windows": [{"id": "e",
-    "AXText": "t", "AXFlag": false, "AXNumber": 2.5, "AXAddress": {"url": "https://x/"},
-    "AXPoint": {"point": [1, 2]}, "AXSizeOf": {"size": [3, 4]}, "AXTexts": ["a", "b"], "AXMixed": ["a", 1],
-    "AXRef": {"element": "e"}, "AXRefs": {"elements": ["e", "e"]}, "AXFailing": {"fail": true},
-    "AXSlow": {"timeout": true}, "AXOdd": {"other": 42}, "AXMissing": null,
-    "children": ["shorthand"]}]}]})json");
+    "AXTitle": "t", "AXEnhancedUserInterface": false, "AXValue": 2.5, "AXURL": {"url": "https://x/"},
+    "AXPosition": {"point": [1, 2]}, "AXSize": {"size": [3, 4]}, "AXDOMClassList": ["a", "b"],
+    "AXDescription": ["a", 1], "AXFocusedUIElement": {"element": "e"}, "AXWindows": {"elements": ["e", "e"]},
+    "AXSubrole": {"fail": true}, "AXDocument": {"timeout": true}, "AXRoleDescription": {"other": 42},
+    "AXDOMIdentifier": null, "children": ["shorthand"]}]}]})json");
   platform::Element e = testing::elementNamed(*sim, "e");
-  auto read = [&](const char* name) { return sim->accessibility.copyAttributeValue(e, name); };
-  EXPECT_EQ(std::get<std::string>(*read("AXText")), "t");
-  EXPECT_EQ(std::get<bool>(*read("AXFlag")), false);
-  EXPECT_EQ(std::get<double>(*read("AXNumber")), 2.5);
-  EXPECT_EQ(std::get<platform::Address>(*read("AXAddress")).absoluteString, "https://x/");
-  EXPECT_EQ(std::get<platform::Point>(*read("AXPoint")).y, 2);
-  EXPECT_EQ(std::get<platform::Size>(*read("AXSizeOf")).width, 3);
-  EXPECT_EQ(std::get<platform::TextList>(*read("AXTexts")), (platform::TextList{"a", "b"}));
-  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("AXMixed")));
-  EXPECT_TRUE(std::get<platform::Element>(*read("AXRef")) == e);
-  EXPECT_EQ(std::get<platform::ElementList>(*read("AXRefs")).size(), 2u);
-  EXPECT_FALSE(read("AXFailing"));
-  EXPECT_FALSE(read("AXMissing"));
-  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read("AXOdd")));
+  using platform::Attribute;
+  auto read = [&](Attribute attribute) { return sim->accessibility.copyAttributeValue(e, attribute); };
+  EXPECT_EQ(std::get<std::string>(*read(Attribute::Title)), "t");
+  EXPECT_EQ(std::get<bool>(*read(Attribute::EnhancedUserInterface)), false);
+  EXPECT_EQ(std::get<double>(*read(Attribute::Value)), 2.5);
+  EXPECT_EQ(std::get<platform::Address>(*read(Attribute::Url)).absoluteString, "https://x/");
+  EXPECT_EQ(std::get<platform::Point>(*read(Attribute::Position)).y, 2);
+  EXPECT_EQ(std::get<platform::Size>(*read(Attribute::Size)).width, 3);
+  EXPECT_EQ(std::get<platform::TextList>(*read(Attribute::ClassList)), (platform::TextList{"a", "b"}));
+  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read(Attribute::Description)));
+  EXPECT_TRUE(std::get<platform::Element>(*read(Attribute::FocusedElement)) == e);
+  EXPECT_EQ(std::get<platform::ElementList>(*read(Attribute::Windows)).size(), 2u);
+  EXPECT_FALSE(read(Attribute::Subrole));
+  EXPECT_FALSE(read(Attribute::Identifier));
+  EXPECT_TRUE(std::holds_alternative<platform::OtherValue>(*read(Attribute::RoleDescription)));
 
   double before = sim->runLoop.now();
-  EXPECT_FALSE(read("AXSlow"));
+  EXPECT_FALSE(read(Attribute::Document));
   EXPECT_DOUBLE_EQ(sim->runLoop.now() - before, 1.0) << "a timeout costs the messaging timeout";
 
   ElementAccess access(sim->accessibility);
@@ -50,8 +52,19 @@ TEST(DesktopLoader, MistakesAreNamedByTheirPlace) {
       {R"({"applications": [{"name": "A"}]})", "applications[0]: an application needs a \"pid\""},
       {R"({"applications": [{"pid": 1, "windows": [{"AXPosition": {"point": [1]}}]}]})",
        "applications[0].windows[0].AXPosition.point: expected two numbers"},
-      {R"({"applications": [{"pid": 1, "windows": [{"AXx": {"colour": 1}}]}]})",
-       "applications[0].windows[0].AXx: unknown value form \"colour\""},
+      {R"({"applications": [{"pid": 1, "windows": [{"AXTitle": {"colour": 1}}]}]})",
+       "applications[0].windows[0].AXTitle: unknown value form \"colour\""},
+      // Names are the platform's, exactly: a misspelt one is refused, not stored unread.
+      {R"({"applications": [{"pid": 1, "windows": [{"AXTitel": "x"}]}]})",
+       "applications[0].windows[0].AXTitel: unknown attribute \"AXTitel\" (AXRole, AXSubrole, "},
+      {R"({"applications": [{"pid": 1, "windows": [{"settable": {"AXvalue": true}}]}]})",
+       "applications[0].windows[0].settable.AXvalue: unknown attribute \"AXvalue\""},
+      {R"({"applications": [{"pid": 1, "attributes": {"AXFrame": 1}}]})",
+       "applications[0].attributes.AXFrame: unknown attribute \"AXFrame\""},
+      {R"({"applications": [{"pid": 1, "id": "a"}], "timeline": [{"at": 1, "set": "a", "attributes": {"AXName": "x"}}]})",
+       "timeline[0].attributes.AXName: unknown attribute \"AXName\""},
+      {R"({"applications": [{"pid": 1, "id": "a"}], "timeline": [{"at": 1, "notify": "AXChanged", "on": "a"}]})",
+       "timeline[0].notify: unknown notification \"AXChanged\" (AXValueChanged, AXLiveRegionChanged, AXLiveRegionCreated)"},
       {R"({"applications": [{"pid": 1, "windows": [{"childs": []}]}]})",
        "applications[0].windows[0].childs: unknown element field"},
       {R"({"applications": [{"pid": 1, "refusesActivation": "yes"}]})",
@@ -155,12 +168,12 @@ constexpr const char* kTimeline = R"json({
 
 TEST(Timeline, StepsChangeTheDesktopAtTheirTimes) {
   auto sim = testing::simFrom(kTimeline);
-  std::vector<std::string> seen;
-  auto observer = sim->accessibility.createObserver(5, [&](const platform::Element&, std::string_view name) {
-    seen.emplace_back(name);
+  std::vector<platform::Notification> seen;
+  auto observer = sim->accessibility.createObserver(5, [&](const platform::Element&, platform::Notification posted) {
+    seen.push_back(posted);
   });
-  observer->addNotification(sim->accessibility.applicationElement(5), "AXValueChanged");
-  observer->addNotification(sim->accessibility.applicationElement(5), "AXLiveRegionChanged");
+  observer->addNotification(sim->accessibility.applicationElement(5), platform::Notification::ValueChanged);
+  observer->addNotification(sim->accessibility.applicationElement(5), platform::Notification::LiveRegionChanged);
   observer->attachToMainRunLoop();
   sim->startTimeline();
   ElementAccess access(sim->accessibility);
@@ -168,8 +181,8 @@ TEST(Timeline, StepsChangeTheDesktopAtTheirTimes) {
   platform::Element doomed = testing::elementNamed(*sim, "gone-soon");
 
   sim->runLoop.runFor(1);
-  EXPECT_EQ(access.axStr(w, "AXTitle"), "two");
-  EXPECT_EQ(seen, std::vector<std::string>{"AXValueChanged"});
+  EXPECT_EQ(access.axStr(w, platform::Attribute::Title), "two");
+  EXPECT_EQ(seen, std::vector<platform::Notification>{platform::Notification::ValueChanged});
   sim->runLoop.runFor(1);
   EXPECT_EQ(access.axText(access.axChildren(w).front()), "n");
   sim->runLoop.runFor(1);
@@ -178,9 +191,9 @@ TEST(Timeline, StepsChangeTheDesktopAtTheirTimes) {
   sim->runLoop.runFor(2);
   EXPECT_EQ(sim->workspace.frontmostApplication()->processIdentifier, 9);
   sim->runLoop.runFor(1);
-  EXPECT_EQ(access.axStr(w, "AXTitle"), "");
+  EXPECT_EQ(access.axStr(w, platform::Attribute::Title), "");
   sim->runLoop.runFor(1);
-  EXPECT_EQ(seen.back(), "AXLiveRegionChanged");
+  EXPECT_EQ(seen.back(), platform::Notification::LiveRegionChanged);
   sim->runLoop.runFor(1);
   EXPECT_EQ(sim->workspace.runningApplications().size(), 1u);
   EXPECT_FALSE(access.axChildren(w).size()) << "the windows of a quit application are stale";

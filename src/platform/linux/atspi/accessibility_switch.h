@@ -9,7 +9,7 @@
 namespace quorvel::platform::linuxdesktop {
 
 /// The session-wide accessibility switch seen as the per-application
-/// "AXEnhancedUserInterface" the logic writes: the first write for an
+/// EnhancedUserInterface switch the logic writes: the first write for an
 /// application switches it on (remembering the session's value before the
 /// first change); the second write for the same application is its restore.
 /// When every application switched on has been restored, the remembered
@@ -21,7 +21,7 @@ class AccessibilitySwitch {
       : read_(std::move(read)), write_(std::move(write)) {}
 
   std::optional<bool> current() { return read_(); }
-  /// A write of "AXEnhancedUserInterface" for the application `pid`.
+  /// A write of EnhancedUserInterface for the application `pid`.
   bool write(Pid pid);
   /// What the session's value is to be put back to, while it is owed.
   std::optional<bool> owed() const {

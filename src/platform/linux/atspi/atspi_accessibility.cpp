@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/roles.h"
+
 #include <cmath>
 #include <tuple>
 
@@ -197,62 +199,60 @@ void AtspiAccessibility::readNewChildren() {
   for (auto& [key, attributes] : mirror_->childrenChangedDue()) {
     GObjectOwned<AtspiAccessible> held = holdWhileRead(key);
     AtspiAccessible* parent = held.get();
-    std::optional<AttributeValue> children = readOf(parent, "AXChildren");
+    std::optional<AttributeValue> children = readOf(parent, Attribute::Children);
     const ElementList* list = children ? std::get_if<ElementList>(&*children) : nullptr;
     if (!list) continue;
     for (const Element& child : *list) {
       const AtspiElement* element = AtspiElement::of(child);
       if (!element || element->kind() != AtspiElement::Kind::Accessible) continue;
       AtspiAccessible* accessible = element->accessible();
-      for (MirroredAttribute attribute : attributes) {
+      for (Attribute attribute : attributes) {
         if (budget == 0 || abandoned_) return;           // the pass reads the rest
         if (!mirror_->subtreeStamp(accessible)) break;  // dropped meanwhile
-        if (keptValue(accessible, attributeName(attribute))) continue;
+        if (keptValue(accessible, attribute)) continue;
         --budget;
-        readOf(accessible, attributeName(attribute));
+        readOf(accessible, attribute);
       }
     }
   }
 }
 
 const std::optional<AttributeValue>* AtspiAccessibility::keptValue(AtspiAccessible* accessible,
-                                                                   std::string_view attribute) {
-  std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
-  std::optional<AtspiRole> role = roleOf(accessible);  // from libatspi's cache after the first read
-  if (!kept || !role) return nullptr;
+                                                                   Attribute attribute) {
+  std::optional<AtspiRole> role = isMirrored(attribute) ? roleOf(accessible) : std::nullopt;  // cached after the first read
+  if (!role) return nullptr;
   // A window's role and title, and an application's windows, are read afresh
   // on every pass: whether a window is still open is checked with each read
   // of its role, and a page's new title is the meeting's name.
   bool shortLived = (isWindowRole(*role) || *role == ATSPI_ROLE_APPLICATION) &&
-                    (*kept == MirroredAttribute::Role || *kept == MirroredAttribute::Title);
-  return mirror_->find(accessible, *kept, shortLived);
+                    (attribute == Attribute::Role || attribute == Attribute::Title);
+  return mirror_->find(accessible, attribute, shortLived);
 }
 
 std::optional<AttributeValue> AtspiAccessibility::readMirrored(AtspiAccessible* accessible,
-                                                               std::string_view attribute) {
-  std::optional<MirroredAttribute> kept = mirroredAttribute(attribute);
-  std::optional<AtspiRole> role = roleOf(accessible);
-  if (!kept || !role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
+                                                               Attribute attribute) {
+  std::optional<AtspiRole> role = isMirrored(attribute) ? roleOf(accessible) : std::nullopt;
+  if (!role) return readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   if (const std::optional<AttributeValue>* value = keptValue(accessible, attribute)) return *value;
-  return readIntoMirror(accessible, *kept, *role, attribute);
+  return readIntoMirror(accessible, *role, attribute);
 }
 
-bool AtspiAccessibility::walksNewPage(AtspiAccessible* accessible, std::string_view attribute) {
-  if (attribute != "AXChildren" || mirror_->everRead(accessible, MirroredAttribute::Children)) return false;
+bool AtspiAccessibility::walksNewPage(AtspiAccessible* accessible, Attribute attribute) {
+  if (attribute != Attribute::Children || mirror_->everRead(accessible, Attribute::Children)) return false;
   std::optional<AtspiRole> role = roleOf(accessible);
   return role && isDocumentRole(*role);
 }
 
-std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept,
-                                                                 AtspiRole role, std::string_view attribute) {
+std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible* accessible, AtspiRole role,
+                                                                 Attribute attribute) {
   std::uint64_t epoch = mirror_->epoch(accessible);
-  if (kept == MirroredAttribute::Role && isWindowRole(role)) {
+  if (attribute == Attribute::Role && isWindowRole(role)) {
     // Still open: among its application's windows as read in this pass.
     ErrorSink sink;
     auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
     if (parent && roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) {
       // The same list the logic reads of the application, once per pass.
-      std::optional<AttributeValue> windows = readMirrored(parent.get(), "AXWindows");
+      std::optional<AttributeValue> windows = readMirrored(parent.get(), Attribute::Windows);
       const ElementList* list = windows ? std::get_if<ElementList>(&*windows) : nullptr;
       if (list) {
         bool open = false;
@@ -262,27 +262,27 @@ std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible
         }
         std::optional<AttributeValue> value;
         if (open) value = AttributeValue(std::string(axRoleFor(role)));
-        mirror_->store(accessible, kept, value, epoch);
+        mirror_->store(accessible, attribute, value, epoch);
         return value;
       }
     }
   }
-  if (kept == MirroredAttribute::ClassList || kept == MirroredAttribute::Identifier) {
+  if (attribute == Attribute::ClassList || attribute == Attribute::Identifier) {
     // One request answers both.
     auto [classes, id] = readClassAndId(accessible);
-    mirror_->store(accessible, MirroredAttribute::ClassList, classes, epoch);
-    mirror_->store(accessible, MirroredAttribute::Identifier, id, epoch);
-    return kept == MirroredAttribute::ClassList ? classes : id;
+    mirror_->store(accessible, Attribute::ClassList, classes, epoch);
+    mirror_->store(accessible, Attribute::Identifier, id, epoch);
+    return attribute == Attribute::ClassList ? classes : id;
   }
-  if (kept == MirroredAttribute::Position || kept == MirroredAttribute::Size) {
+  if (attribute == Attribute::Position || attribute == Attribute::Size) {
     // One request answers both.
     FrameReading frame = placement_.frameOf(accessible, role);
     std::optional<AttributeValue> position, size;
     if (frame.position) position = AttributeValue(*frame.position);
     if (frame.size) size = AttributeValue(*frame.size);
-    mirror_->store(accessible, MirroredAttribute::Position, position, epoch);
-    mirror_->store(accessible, MirroredAttribute::Size, size, epoch);
-    return kept == MirroredAttribute::Position ? position : size;
+    mirror_->store(accessible, Attribute::Position, position, epoch);
+    mirror_->store(accessible, Attribute::Size, size, epoch);
+    return attribute == Attribute::Position ? position : size;
   }
   unsigned timeoutsBefore = requestTimeouts;
   std::optional<AttributeValue> value = readAccessible(accessible, attribute, switch_, applicationName_, placement_);
@@ -295,11 +295,11 @@ std::optional<AttributeValue> AtspiAccessibility::readIntoMirror(AtspiAccessible
   // A web document without content is one still being built (its
   // load-complete may have come before we listened): asked again each pass.
   const ElementList* children = value ? std::get_if<ElementList>(&*value) : nullptr;
-  if (kept == MirroredAttribute::Children && children && children->empty() && isDocumentRole(role)) {
+  if (attribute == Attribute::Children && children && children->empty() && isDocumentRole(role)) {
     mirror_->touch(accessible);
     return value;
   }
-  mirror_->store(accessible, kept, value, epoch);
+  mirror_->store(accessible, attribute, value, epoch);
   return value;
 }
 
@@ -447,8 +447,8 @@ void AtspiAccessibility::passEnded() {
     for (std::size_t i = 0; i < asked.size(); ++i) {
       // Dropped meanwhile (removed from the page): nothing to keep.
       if (!read.answers[i] || !mirror_->subtreeStamp(asked[i])) continue;
-      mirror_->store(asked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
-      mirror_->store(asked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
+      mirror_->store(asked[i], Attribute::ClassList, std::move(read.answers[i]->classes), epochs[i]);
+      mirror_->store(asked[i], Attribute::Identifier, std::move(read.answers[i]->id), epochs[i]);
     }
     reads += asked.size();
   }
@@ -462,11 +462,11 @@ void AtspiAccessibility::readWindowsAgain() {
   for (auto& [key, attributes] : mirror_->windowReadsDue()) {
     GObjectOwned<AtspiAccessible> held = holdWhileRead(key);
     AtspiAccessible* accessible = held.get();
-    for (MirroredAttribute attribute : attributes) {
+    for (Attribute attribute : attributes) {
       if (abandoned_ || !mirror_->subtreeStamp(accessible)) break;  // ending, or dropped meanwhile
       // Bounded as a pass's reads are; what came with another read (a frame's
       // other half, an application's windows) is kept and not asked again.
-      readOf(accessible, attributeName(attribute));
+      readOf(accessible, attribute);
     }
   }
   // The desktop's applications too: a pass finds them as they were now.
@@ -482,14 +482,14 @@ void AtspiAccessibility::rereadDue() {
     if (!role) continue;
     // The class list and id come in one request, as do position and size.
     bool classRead = false, frameRead = false;
-    for (MirroredAttribute attribute : attributes) {
+    for (Attribute attribute : attributes) {
       if (abandoned_ || !mirror_->subtreeStamp(accessible)) break;  // ending, or dropped meanwhile
-      bool* pairRead = attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier ? &classRead
-                       : attribute == MirroredAttribute::Position || attribute == MirroredAttribute::Size      ? &frameRead
+      bool* pairRead = attribute == Attribute::ClassList || attribute == Attribute::Identifier ? &classRead
+                       : attribute == Attribute::Position || attribute == Attribute::Size      ? &frameRead
                                                                                                                 : nullptr;
       if (pairRead && *pairRead) continue;
       if (pairRead) *pairRead = true;
-      readIntoMirror(accessible, attribute, *role, attributeName(attribute));
+      readIntoMirror(accessible, *role, attribute);
     }
   }
 }
@@ -503,7 +503,7 @@ void AtspiAccessibility::abandonReads() {
   abandonRequests();
 }
 
-std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, std::string_view attribute) {
+std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* accessible, Attribute attribute) {
   bool mirroredHere = mirror_ && mirrored(accessible);
   if (mirroredHere) {
     // Most reads of a pass: nothing asked of anyone, nothing to time.
@@ -521,7 +521,7 @@ std::optional<AttributeValue> AtspiAccessibility::readOf(AtspiAccessible* access
     value = mirroredHere ? readMirrored(accessible, attribute)
                          : readAccessible(accessible, attribute, switch_, applicationName_, placement_);
   });
-  if (answered && attribute == "AXDocument") noteDocument(busName, value.has_value());
+  if (answered && attribute == Attribute::Document) noteDocument(busName, value.has_value());
   // Not asked, or not answered in time: what a walk finds below the element
   // this pass is not what is there, so its stamp must not say "as before".
   if (!answered && mirroredHere) mirror_->touch(accessible);
@@ -605,22 +605,22 @@ void AtspiAccessibility::noteDocument(const std::string& busName, bool found) {
 }
 
 std::optional<AttributeValue> AtspiAccessibility::copyAttributeValue(const Element& element,
-                                                                     std::string_view attribute) {
+                                                                     Attribute attribute) {
   ++reads;
   if (abandoned_) return std::nullopt;
   const AtspiElement* e = AtspiElement::of(element);
   if (!e) return std::nullopt;
   switch (e->kind()) {
     case AtspiElement::Kind::TextRun:
-      if (attribute == "AXRole") return AttributeValue(std::string("AXStaticText"));
-      if (attribute == "AXRoleDescription") return AttributeValue(std::string("text"));
-      if (attribute == "AXValue") return AttributeValue(e->text());
-      if (attribute == "AXChildren") return AttributeValue(ElementList{});
+      if (attribute == Attribute::Role) return AttributeValue(std::string(roles::staticText));
+      if (attribute == Attribute::RoleDescription) return AttributeValue(std::string("text"));
+      if (attribute == Attribute::Value) return AttributeValue(e->text());
+      if (attribute == Attribute::Children) return AttributeValue(ElementList{});
       return std::nullopt;
     case AtspiElement::Kind::Accessible:
       return readOf(e->accessible(), attribute);
     case AtspiElement::Kind::SystemWide:
-      if (attribute == "AXFocusedUIElement") return focusedElement();
+      if (attribute == Attribute::FocusedElement) return focusedElement();
       return std::nullopt;
     default:
       return std::nullopt;
@@ -637,12 +637,12 @@ std::optional<AttributeValue> AtspiAccessibility::focusedElement() {
   return AttributeValue(AtspiElement::adopt(focused.release(), pid));
 }
 
-bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_view attribute,
+bool AtspiAccessibility::setAttributeValue(const Element& element, Attribute attribute,
                                            const AttributeValue& value) {
   const AtspiElement* e = AtspiElement::of(element);
   const bool* flag = std::get_if<bool>(&value);
   if (!e || !flag || !e->applicationPid()) return false;
-  if (attribute == "AXManualAccessibility") {
+  if (attribute == Attribute::ManualAccessibility) {
     // Asking an application for its attributes makes Chromium expose its web
     // content; there is no way to switch that off again.
     if (!*flag || e->kind() != AtspiElement::Kind::Accessible) return false;
@@ -650,7 +650,7 @@ bool AtspiAccessibility::setAttributeValue(const Element& element, std::string_v
     GHashTableOwned attributes(atspi_accessible_get_attributes(e->accessible(), sink.out()));
     return !sink.failed();
   }
-  if (attribute == "AXEnhancedUserInterface") {
+  if (attribute == Attribute::EnhancedUserInterface) {
     bool written = switch_.write(*e->applicationPid());
     std::optional<bool> owed = switch_.owed();
     owedSwitch_ = owed ? int(*owed) : -1;
@@ -666,9 +666,9 @@ void AtspiAccessibility::restoreSettingsNow() {
   if (owed >= 0) status_.setEnabled(owed == 1);
 }
 
-std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& element, std::string_view attribute) {
+std::optional<bool> AtspiAccessibility::isAttributeSettable(const Element& element, Attribute attribute) {
   const AtspiElement* e = AtspiElement::of(element);
-  if (!e || e->kind() != AtspiElement::Kind::Accessible || attribute != "AXValue") return std::nullopt;
+  if (!e || e->kind() != AtspiElement::Kind::Accessible || attribute != Attribute::Value) return std::nullopt;
   auto states = adoptObject(atspi_accessible_get_state_set(e->accessible()));
   if (!states) return std::nullopt;
   return static_cast<bool>(atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE));

@@ -37,9 +37,9 @@ class AtspiAccessibility : public Accessibility {
   Element systemWideElement() override;
   Element applicationElement(Pid pid) override;
   void setMessagingTimeout(float seconds) override;
-  std::optional<AttributeValue> copyAttributeValue(const Element& element, std::string_view attribute) override;
-  bool setAttributeValue(const Element& element, std::string_view attribute, const AttributeValue& value) override;
-  std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override;
+  std::optional<AttributeValue> copyAttributeValue(const Element& element, Attribute attribute) override;
+  bool setAttributeValue(const Element& element, Attribute attribute, const AttributeValue& value) override;
+  std::optional<bool> isAttributeSettable(const Element& element, Attribute attribute) override;
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
   void watchTokens(const std::vector<std::string>& tokens) override;
   void keepFresh(const std::vector<Element>& elements) override;
@@ -82,17 +82,16 @@ class AtspiAccessibility : public Accessibility {
   /// bounds them: false when it was not asked (it already kept the pass
   /// waiting) or timed out now, so that it is not asked again this pass.
   bool ask(const std::string& busName, const std::function<void()>& requests);
-  std::optional<AttributeValue> readOf(AtspiAccessible* accessible, std::string_view attribute);
+  std::optional<AttributeValue> readOf(AtspiAccessible* accessible, Attribute attribute);
   /// Tells people once when an application's windows never show a document.
   void noteDocument(const std::string& busName, bool found);
   void mirrorApplication(const std::string& busName);
   bool mirrored(AtspiAccessible* accessible) const;
-  std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, std::string_view attribute);
+  std::optional<AttributeValue> readMirrored(AtspiAccessible* accessible, Attribute attribute);
   /// Reads from the application and keeps what it answered.
-  std::optional<AttributeValue> readIntoMirror(AtspiAccessible* accessible, MirroredAttribute kept, AtspiRole role,
-                                               std::string_view attribute);
+  std::optional<AttributeValue> readIntoMirror(AtspiAccessible* accessible, AtspiRole role, Attribute attribute);
   /// Whether reading the attribute starts the walk of a page never walked.
-  bool walksNewPage(AtspiAccessible* accessible, std::string_view attribute);
+  bool walksNewPage(AtspiAccessible* accessible, Attribute attribute);
   /// Reads a document's elements into the mirror level by level, each
   /// level's requests sent together (atspi_prefetch.cpp); false when a wait
   /// ran out.
@@ -118,7 +117,7 @@ class AtspiAccessibility : public Accessibility {
   static constexpr std::size_t maxNewDocuments = 8;
   static constexpr int maxDocumentDepth = 16;
   /// What the mirror holds for the read, when it may answer it.
-  const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, std::string_view attribute);
+  const std::optional<AttributeValue>* keptValue(AtspiAccessible* accessible, Attribute attribute);
   static void mirrorEvent(AtspiEvent* event, void* self);
 
   std::function<void(const std::string&)> hint_;

@@ -9,16 +9,30 @@ AtspiObserver::~AtspiObserver() {
   for (const auto& type : types_) atspi_event_listener_deregister(listener_.get(), type.c_str(), nullptr);
 }
 
-bool AtspiObserver::addNotification(const Element&, std::string_view name) {
-  // What Chromium sends for the changes each macOS notification stands for.
-  if (name == "AXValueChanged") {
-    types_.insert("object:text-changed");
-    types_.insert("object:property-change:accessible-name");
-    types_.insert("object:property-change:accessible-description");
-  } else if (name == "AXLiveRegionChanged" || name == "AXLiveRegionCreated") {
-    types_.insert("object:children-changed");
-  } else {
-    return false;
+namespace {
+
+// What Chromium sends for the changes each notification stands for.
+constexpr std::pair<const char*, Notification> eventTypes[] = {
+    {"object:text-changed", Notification::ValueChanged},
+    {"object:property-change:accessible-name", Notification::ValueChanged},
+    {"object:property-change:accessible-description", Notification::ValueChanged},
+    {"object:children-changed", Notification::LiveRegionChanged},
+    {"object:children-changed", Notification::LiveRegionCreated},
+};
+
+// The notification an event stands for (the first its type begins with).
+Notification notificationOf(std::string_view type) {
+  for (const auto& [prefix, notification] : eventTypes) {
+    if (type.substr(0, std::string_view(prefix).size()) == prefix) return notification;
+  }
+  return Notification::ValueChanged;
+}
+
+}  // namespace
+
+bool AtspiObserver::addNotification(const Element&, Notification notification) {
+  for (const auto& [type, standsFor] : eventTypes) {
+    if (standsFor == notification) types_.insert(type);
   }
   return true;
 }
@@ -33,7 +47,7 @@ void AtspiObserver::deliver(AtspiEvent* event, void* data) {
   auto* self = static_cast<AtspiObserver*>(data);
   if (event->source && busNameOf(event->source) == self->busName_) {
     g_object_ref(event->source);
-    self->callback_(AtspiElement::adopt(event->source), event->type ? event->type : "");
+    self->callback_(AtspiElement::adopt(event->source), notificationOf(event->type ? event->type : ""));
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

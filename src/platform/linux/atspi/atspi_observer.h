@@ -11,8 +11,8 @@
 namespace quorvel::platform::linuxdesktop {
 
 /// Delivers the notifications of one application (matched by its bus name),
-/// as the AT-SPI events Chromium sends for the changes each macOS
-/// notification stands for.
+/// as the AT-SPI events Chromium sends for the changes each notification
+/// stands for.
 class AtspiObserver : public NotificationObserver {
  public:
   AtspiObserver(std::string busName, NotificationCallback callback)
@@ -21,7 +21,7 @@ class AtspiObserver : public NotificationObserver {
   AtspiObserver(const AtspiObserver&) = delete;
   AtspiObserver& operator=(const AtspiObserver&) = delete;
 
-  bool addNotification(const Element&, std::string_view name) override;
+  bool addNotification(const Element&, Notification notification) override;
   void attachToMainRunLoop() override;
 
  private:

@@ -63,10 +63,10 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     for (const auto& element : level) {
       AtspiAccessible* accessible = element.get();
       if (depth > 0 && !mirror_->subtreeStamp(accessible)) continue;  // dropped meanwhile
-      if (!mirror_->everRead(accessible, MirroredAttribute::Children)) {
+      if (!mirror_->everRead(accessible, Attribute::Children)) {
         asked.push_back(accessible);
         epochs.push_back(mirror_->epoch(accessible));
-      } else if (const std::optional<AttributeValue>* kept = mirror_->find(accessible, MirroredAttribute::Children)) {
+      } else if (const std::optional<AttributeValue>* kept = mirror_->find(accessible, Attribute::Children)) {
         const ElementList* list = *kept ? std::get_if<ElementList>(&**kept) : nullptr;
         if (!list) continue;
         for (const Element& child : *list) {
@@ -122,13 +122,13 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
           childrenFrom(asked[i], *role, std::move(*objects[i]), ownTexts[i] ? &*ownTexts[i] : nullptr);
       // A document still being built is asked again, as a read asks it.
       if (children.empty() && isDocumentRole(*role)) continue;
-      mirror_->store(asked[i], MirroredAttribute::Children, AttributeValue(std::move(children)), epochs[i]);
+      mirror_->store(asked[i], Attribute::Children, AttributeValue(std::move(children)), epochs[i]);
     }
     // 5. The class lists and ids of the next level.
     std::vector<AtspiAccessible*> classAsked;
     std::vector<std::uint64_t> classEpochs;
     for (const auto& element : next) {
-      if (!mirror_->subtreeStamp(element.get()) || mirror_->everRead(element.get(), MirroredAttribute::ClassList)) {
+      if (!mirror_->subtreeStamp(element.get()) || mirror_->everRead(element.get(), Attribute::ClassList)) {
         continue;
       }
       classAsked.push_back(element.get());
@@ -137,8 +137,8 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     ClassListsRead read = readClassListsTogether(classAsked);
     for (std::size_t i = 0; i < classAsked.size(); ++i) {
       if (!read.answers[i] || !mirror_->subtreeStamp(classAsked[i])) continue;
-      mirror_->store(classAsked[i], MirroredAttribute::ClassList, std::move(read.answers[i]->classes), classEpochs[i]);
-      mirror_->store(classAsked[i], MirroredAttribute::Identifier, std::move(read.answers[i]->id), classEpochs[i]);
+      mirror_->store(classAsked[i], Attribute::ClassList, std::move(read.answers[i]->classes), classEpochs[i]);
+      mirror_->store(classAsked[i], Attribute::Identifier, std::move(read.answers[i]->id), classEpochs[i]);
     }
     reads += asked.size() + unknownRoles.size() + textAsked.size() + classAsked.size();
     fetched += next.size();

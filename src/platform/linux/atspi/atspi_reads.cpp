@@ -233,63 +233,63 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
   return *rect;
 }
 
-std::optional<AttributeValue> readAccessible(AtspiAccessible* a, std::string_view attribute,
+std::optional<AttributeValue> readAccessible(AtspiAccessible* a, Attribute attribute,
                                              AccessibilitySwitch& accessibilitySwitch,
                                              const ApplicationName& applicationName, WindowPlacement& placement) {
   std::optional<AtspiRole> role = roleOf(a);
   if (!role) return std::nullopt;
-  if (attribute == "AXRole") {
+  if (attribute == Attribute::Role) {
     // A closed window's object keeps answering for a while (and its role
     // comes from libatspi's cache): a window has a role only while it is
     // still one of its application's windows.
     if (isWindowRole(*role) && !stillAmongSiblings(a)) return std::nullopt;
     return AttributeValue(std::string(axRoleFor(*role)));
   }
-  if (attribute == "AXSubrole") {
-    std::string subrole = axSubroleFor(*role);
+  if (attribute == Attribute::Subrole) {
+    std::string subrole(axSubroleFor(*role));
     if (subrole.empty()) return std::nullopt;
     return AttributeValue(subrole);
   }
-  if (attribute == "AXRoleDescription") {
+  if (attribute == Attribute::RoleDescription) {
     ErrorSink sink;
     return text(takeString(atspi_accessible_get_localized_role_name(a, sink.out()), sink));
   }
-  if (attribute == "AXTitle") {
+  if (attribute == Attribute::Title) {
     auto name = nameOf(a);
     if (!name) return std::nullopt;
     return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, applicationName) : *name);
   }
-  if (attribute == "AXDescription") {
+  if (attribute == Attribute::Description) {
     ErrorSink sink;
     return text(takeString(atspi_accessible_get_description(a, sink.out()), sink));
   }
-  if (attribute == "AXValue") {
+  if (attribute == Attribute::Value) {
     if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
       return std::nullopt;
     }
     return text(ownText(a));
   }
-  if (attribute == "AXDOMClassList") return readClassAndId(a).first;
-  if (attribute == "AXDOMIdentifier") return readClassAndId(a).second;
-  if (attribute == "AXChildren") {
+  if (attribute == Attribute::ClassList) return readClassAndId(a).first;
+  if (attribute == Attribute::Identifier) return readClassAndId(a).second;
+  if (attribute == Attribute::Children) {
     auto children = childrenOf(a, *role);
     if (!children) return std::nullopt;
     return AttributeValue(std::move(*children));
   }
-  if (attribute == "AXWindows") return windowsOf(a, *role);
-  if (attribute == "AXDocument") {
+  if (attribute == Attribute::Windows) return windowsOf(a, *role);
+  if (attribute == Attribute::Document) {
     if (!isWindowRole(*role)) return std::nullopt;
     auto uri = windowDocument(a);
     if (!uri) return std::nullopt;
     return AttributeValue(Address{*uri});
   }
-  if (attribute == "AXURL") return linkAddress(a, *role);
-  if (attribute == "AXPosition" || attribute == "AXSize") {
+  if (attribute == Attribute::Url) return linkAddress(a, *role);
+  if (attribute == Attribute::Position || attribute == Attribute::Size) {
     FrameReading frame = placement.frameOf(a, *role);
-    if (attribute == "AXPosition") return frame.position ? std::optional(AttributeValue(*frame.position)) : std::nullopt;
+    if (attribute == Attribute::Position) return frame.position ? std::optional(AttributeValue(*frame.position)) : std::nullopt;
     return frame.size ? std::optional(AttributeValue(*frame.size)) : std::nullopt;
   }
-  if (attribute == "AXEnhancedUserInterface") {
+  if (attribute == Attribute::EnhancedUserInterface) {
     if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
     auto enabled = accessibilitySwitch.current();
     if (!enabled) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/attribute.h"
 #include "platform/attribute_value.h"
 #include "platform/linux/atspi/accessibility_switch.h"
 #include "platform/linux/atspi/atspi_children.h"
@@ -21,7 +22,7 @@ using ApplicationName = std::function<std::optional<std::string>(AtspiAccessible
 /// One attribute of an accessible, in the names and value kinds of the macOS
 /// interface the logic was written for (docs/linux-accessibility.md has the
 /// table); no value when the read fails or the attribute does not apply.
-std::optional<AttributeValue> readAccessible(AtspiAccessible* accessible, std::string_view attribute,
+std::optional<AttributeValue> readAccessible(AtspiAccessible* accessible, Attribute attribute,
                                              AccessibilitySwitch& accessibilitySwitch,
                                              const ApplicationName& applicationName, WindowPlacement& placement);
 

@@ -2,16 +2,16 @@
 
 #include <atspi/atspi.h>
 
-#include <string>
+#include <string_view>
 
 namespace quorvel::platform::linuxdesktop {
 
-/// The macOS role name ("AXButton", "AXStaticText", ...) that the logic tests,
+/// The role name (platform/roles.h: button, staticText, ...) that the logic tests,
 /// for an AT-SPI role.
-const char* axRoleFor(AtspiRole role);
+std::string_view axRoleFor(AtspiRole role);
 
-/// A macOS-style subrole for windows; empty for everything else.
-const char* axSubroleFor(AtspiRole role);
+/// The subrole of windows and terminals (roles.h); empty for everything else.
+std::string_view axSubroleFor(AtspiRole role);
 
 /// Roles whose own text is their value (static texts, text fields), so their
 /// text is not split into static-text children.
@@ -19,7 +19,7 @@ bool roleOwnsItsText(AtspiRole role);
 
 /// Roles that are windows of an application.
 bool isWindowRole(AtspiRole role);
-/// A web document ("AXWebArea").
+/// A web document (roles::webArea).
 bool isDocumentRole(AtspiRole role);
 
 }  // namespace quorvel::platform::linuxdesktop

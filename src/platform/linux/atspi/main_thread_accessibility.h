@@ -30,15 +30,15 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
-  std::optional<AttributeValue> copyAttributeValue(const Element& element, std::string_view attribute) override {
+  std::optional<AttributeValue> copyAttributeValue(const Element& element, Attribute attribute) override {
     if (loop_.isMainThread()) return inner_.copyAttributeValue(element, attribute);  // the observer's hot path
     return runOnMain<std::optional<AttributeValue>>(
         loop_, [&, this] { return inner_.copyAttributeValue(element, attribute); });
   }
-  bool setAttributeValue(const Element& element, std::string_view attribute, const AttributeValue& value) override {
+  bool setAttributeValue(const Element& element, Attribute attribute, const AttributeValue& value) override {
     return runOnMain<bool>(loop_, [&, this] { return inner_.setAttributeValue(element, attribute, value); });
   }
-  std::optional<bool> isAttributeSettable(const Element& element, std::string_view attribute) override {
+  std::optional<bool> isAttributeSettable(const Element& element, Attribute attribute) override {
     return runOnMain<std::optional<bool>>(loop_, [&, this] { return inner_.isAttributeSettable(element, attribute); });
   }
   void watchTokens(const std::vector<std::string>& tokens) override {

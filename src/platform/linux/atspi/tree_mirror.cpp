@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/roles.h"
+
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
@@ -10,71 +12,41 @@ namespace {
 // upwards is followed this far at most, whatever loops it may hold.
 constexpr int maxPathLength = 256;
 
-constexpr std::uint32_t bit(MirroredAttribute attribute) { return 1u << static_cast<unsigned>(attribute); }
+constexpr std::uint32_t bit(Attribute attribute) { return 1u << static_cast<unsigned>(attribute); }
 
-std::vector<MirroredAttribute> attributesIn(std::uint32_t bits) {
-  std::vector<MirroredAttribute> attributes;
-  for (unsigned a = 0; a < static_cast<unsigned>(MirroredAttribute::Count); ++a) {
-    if (bits & (1u << a)) attributes.push_back(static_cast<MirroredAttribute>(a));
+std::vector<Attribute> attributesIn(std::uint32_t bits) {
+  std::vector<Attribute> attributes;
+  for (unsigned a = 0; a < static_cast<unsigned>(reportedAttributeCount); ++a) {
+    if (bits & (1u << a)) attributes.push_back(static_cast<Attribute>(a));
   }
   return attributes;
 }
-
-constexpr std::pair<std::string_view, MirroredAttribute> attributeNames[] = {
-    {"AXRole", MirroredAttribute::Role},
-    {"AXSubrole", MirroredAttribute::Subrole},
-    {"AXRoleDescription", MirroredAttribute::RoleDescription},
-    {"AXTitle", MirroredAttribute::Title},
-    {"AXDescription", MirroredAttribute::Description},
-    {"AXValue", MirroredAttribute::Value},
-    {"AXDOMClassList", MirroredAttribute::ClassList},
-    {"AXDOMIdentifier", MirroredAttribute::Identifier},
-    {"AXChildren", MirroredAttribute::Children},
-    {"AXWindows", MirroredAttribute::Windows},
-    {"AXDocument", MirroredAttribute::Document},
-    {"AXPosition", MirroredAttribute::Position},
-    {"AXSize", MirroredAttribute::Size},
-};
 
 // Event types by prefix; the first match decides.
 constexpr std::pair<std::string_view, std::uint32_t> staleByEvent[] = {
     // Children, and the runs of text between them.
     // An application's children are its windows.
-    {"object:children-changed", bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows)},
-    {"object:text-changed", bit(MirroredAttribute::Value) | bit(MirroredAttribute::Children)},
+    {"object:children-changed", bit(Attribute::Children) | bit(Attribute::Windows)},
+    {"object:text-changed", bit(Attribute::Value) | bit(Attribute::Children)},
     // A static text's name is its text.
-    {"object:property-change:accessible-name", bit(MirroredAttribute::Title) | bit(MirroredAttribute::Value)},
-    {"object:property-change:accessible-description", bit(MirroredAttribute::Description)},
+    {"object:property-change:accessible-name", bit(Attribute::Title) | bit(Attribute::Value)},
+    {"object:property-change:accessible-description", bit(Attribute::Description)},
     {"object:property-change:accessible-role",
-     bit(MirroredAttribute::Role) | bit(MirroredAttribute::Subrole) | bit(MirroredAttribute::RoleDescription) |
-         bit(MirroredAttribute::Children) | bit(MirroredAttribute::Value)},
-    {"object:property-change:accessible-value", bit(MirroredAttribute::Value)},
-    {"object:attributes-changed", bit(MirroredAttribute::ClassList) | bit(MirroredAttribute::Identifier)},
-    {"object:text-attributes-changed", bit(MirroredAttribute::Value)},
+     bit(Attribute::Role) | bit(Attribute::Subrole) | bit(Attribute::RoleDescription) |
+         bit(Attribute::Children) | bit(Attribute::Value)},
+    {"object:property-change:accessible-value", bit(Attribute::Value)},
+    {"object:attributes-changed", bit(Attribute::ClassList) | bit(Attribute::Identifier)},
+    {"object:text-attributes-changed", bit(Attribute::Value)},
 };
 
 constexpr std::uint32_t everyPassAttributes =
-    bit(MirroredAttribute::Role) | bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) |
-    bit(MirroredAttribute::Document) | bit(MirroredAttribute::Position) | bit(MirroredAttribute::Size);
+    bit(Attribute::Role) | bit(Attribute::Title) | bit(Attribute::Windows) |
+    bit(Attribute::Document) | bit(Attribute::Position) | bit(Attribute::Size);
 // Of those, what applications report changes of: read again less often.
 constexpr std::uint32_t reportedAttributes =
-    bit(MirroredAttribute::Title) | bit(MirroredAttribute::Windows) | bit(MirroredAttribute::Document);
+    bit(Attribute::Title) | bit(Attribute::Windows) | bit(Attribute::Document);
 
 }  // namespace
-
-std::optional<MirroredAttribute> mirroredAttribute(std::string_view name) {
-  for (const auto& [known, attribute] : attributeNames) {
-    if (known == name) return attribute;
-  }
-  return std::nullopt;
-}
-
-std::string_view attributeName(MirroredAttribute attribute) {
-  for (const auto& [name, known] : attributeNames) {
-    if (known == attribute) return name;
-  }
-  return {};
-}
 
 std::uint32_t staleAfter(std::string_view eventType) {
   for (const auto& [prefix, stale] : staleByEvent) {
@@ -86,14 +58,16 @@ std::uint32_t staleAfter(std::string_view eventType) {
 TreeMirror::TreeMirror(Settings settings, std::function<double()> clock, std::function<NodeKey(const Element&)> keyOf)
     : settings_(settings), clock_(std::move(clock)), keyOf_(std::move(keyOf)) {}
 
-const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttribute attribute, bool shortLived) {
+const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, Attribute attribute, bool shortLived) {
+  if (!isMirrored(attribute)) return nullptr;
   auto found = nodes_.find(node);
   if (found == nodes_.end()) {
     ++stats_.misses;
     return nullptr;
   }
   Node& n = found->second;
-  if (shortLived || attribute >= MirroredAttribute::Windows) markEveryPass(node, n);
+  // Windows, Document, Position, Size: what no event reports reliably.
+  if (shortLived || attribute >= Attribute::Windows) markEveryPass(node, n);
   if (!(n.known & bit(attribute))) {
     ++stats_.misses;
     return nullptr;
@@ -102,9 +76,9 @@ const std::optional<AttributeValue>* TreeMirror::find(NodeKey node, MirroredAttr
   return &valueOf(node, n, attribute);
 }
 
-bool TreeMirror::everRead(NodeKey node, MirroredAttribute attribute) const {
+bool TreeMirror::everRead(NodeKey node, Attribute attribute) const {
   auto found = nodes_.find(node);
-  return found != nodes_.end() && found->second.has(attribute);
+  return isMirrored(attribute) && found != nodes_.end() && found->second.has(attribute);
 }
 
 std::uint64_t TreeMirror::epoch(NodeKey node) const {
@@ -112,13 +86,14 @@ std::uint64_t TreeMirror::epoch(NodeKey node) const {
   return found == nodes_.end() ? 0 : found->second.epoch;
 }
 
-void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<AttributeValue> value,
+void TreeMirror::store(NodeKey node, Attribute attribute, std::optional<AttributeValue> value,
                        std::uint64_t epochBefore) {
+  if (!isMirrored(attribute)) return;
   if (nodes_.size() >= settings_.maxNodes && !nodes_.count(node)) clear();
   auto found = keep(node);
   // Read after every pass from the first one on, even for a node found
   // here first.
-  if (attribute >= MirroredAttribute::Windows) markEveryPass(node, found->second);
+  if (attribute >= Attribute::Windows) markEveryPass(node, found->second);
   Node& kept = found->second;
   if (kept.epoch != epochBefore) return;  // changed while we read: keep nothing
   ValuePool::Id& slot = slotFor(node, kept, attribute);
@@ -136,7 +111,7 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
   if (!same) touch(node);
   const std::optional<AttributeValue>& stored = values_.value(slot);
   if (!stored) return;
-  if (attribute == MirroredAttribute::Children) {
+  if (attribute == Attribute::Children) {
     if (const auto* list = std::get_if<ElementList>(&*stored)) {
       for (const Element& child : *list) {
         NodeKey childKey = keyOf_(child);
@@ -144,7 +119,7 @@ void TreeMirror::store(NodeKey node, MirroredAttribute attribute, std::optional<
         keep(childKey)->second.parent = node;
       }
     }
-  } else if ((attribute == MirroredAttribute::ClassList || attribute == MirroredAttribute::Identifier) &&
+  } else if ((attribute == Attribute::ClassList || attribute == Attribute::Identifier) &&
              carriesToken(*stored)) {
     watchPath(node);
   }
@@ -169,7 +144,7 @@ void TreeMirror::markEveryPass(NodeKey key, Node& node) {
   everyPassNodes_.push_back(key);
 }
 
-ValuePool::Id TreeMirror::idOf(NodeKey key, const Node& node, MirroredAttribute attribute) const {
+ValuePool::Id TreeMirror::idOf(NodeKey key, const Node& node, Attribute attribute) const {
   if (!node.has(attribute)) return ValuePool::none;
   for (std::size_t i = 0; i < node.slots; ++i) {
     if (node.slotAttributes[i] == attribute) return node.ids[i];
@@ -184,7 +159,7 @@ ValuePool::Id TreeMirror::idOf(NodeKey key, const Node& node, MirroredAttribute 
   return ValuePool::none;
 }
 
-ValuePool::Id& TreeMirror::slotFor(NodeKey key, Node& node, MirroredAttribute attribute) {
+ValuePool::Id& TreeMirror::slotFor(NodeKey key, Node& node, Attribute attribute) {
   for (std::size_t i = 0; i < node.slots; ++i) {
     if (node.slotAttributes[i] == attribute) return node.ids[i];
   }
@@ -239,9 +214,9 @@ void TreeMirror::invalidate(NodeKey node, Node& entry, std::uint32_t attributes)
 bool TreeMirror::isDocument(NodeKey key, const Node& node) const {
   // Class lists and ids belong to a page's elements: the browser's own
   // frame and panels above its document have none.
-  const std::optional<AttributeValue>& role = valueOf(key, node, MirroredAttribute::Role);
-  const std::string* name = node.has(MirroredAttribute::Role) && role ? std::get_if<std::string>(&*role) : nullptr;
-  return name && *name == "AXWebArea";
+  const std::optional<AttributeValue>& role = valueOf(key, node, Attribute::Role);
+  const std::string* name = node.has(Attribute::Role) && role ? std::get_if<std::string>(&*role) : nullptr;
+  return name && *name == roles::webArea;
 }
 
 bool TreeMirror::carriesToken(const AttributeValue& value) const {
@@ -292,7 +267,7 @@ void TreeMirror::enqueue(int schedule, NodeKey node, Node& entry) {
   schedules_[schedule].queue.emplace_back(node, nextTurn_);
 }
 
-std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::windowReadsDue() {
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<Attribute>>> TreeMirror::windowReadsDue() {
   double now = clock_();
   std::uint32_t due = everyPassAttributes;
   if (lastReported_ >= 0 && now - lastReported_ < settings_.reportedEverySeconds) {
@@ -301,11 +276,11 @@ std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> Tree
   } else {
     lastReported_ = now;
   }
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> reads;
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> reads;
   std::erase_if(everyPassNodes_, [this, due, &reads](NodeKey key) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) return true;
-    std::vector<MirroredAttribute> attributes = attributesIn(found->second.read & due);
+    std::vector<Attribute> attributes = attributesIn(found->second.read & due);
     invalidate(key, found->second, due);
     if (!attributes.empty()) reads.emplace_back(key, std::move(attributes));
     return false;
@@ -313,11 +288,11 @@ std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> Tree
   return reads;
 }
 
-std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::rereadsDue() {
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<Attribute>>> TreeMirror::rereadsDue() {
   double now = clock_();
   double elapsed = lastReread_ < 0 ? 0 : std::max(0.0, now - lastReread_);
   lastReread_ = now;
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> rereads;
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> rereads;
   runSchedule(1, elapsed, settings_.backstopPerSecond, nullptr, &rereads);
   return rereads;
 }
@@ -344,7 +319,7 @@ std::vector<TreeMirror::NodeKey> TreeMirror::classListsDue() {
 }
 
 void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due,
-                             std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>>* rereads) {
+                             std::vector<std::pair<NodeKey, std::vector<Attribute>>>* rereads) {
   Schedule& s = schedules_[schedule];
   // At most a second's worth at once: a long pause does not become a burst.
   s.allowance = std::min(std::max(perSecond, 1.0), s.allowance + elapsed * perSecond);
@@ -359,7 +334,7 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
       if (!node.fresh) due->push_back(key);  // a fresh one is there already
     } else {
       // A window's own reads come with every pass anyway.
-      std::vector<MirroredAttribute> kept = attributesIn(node.known & ~(node.everyPass ? everyPassAttributes : 0u));
+      std::vector<Attribute> kept = attributesIn(node.known & ~(node.everyPass ? everyPassAttributes : 0u));
       if (!kept.empty()) rereads->emplace_back(key, std::move(kept));
     }
     ++stats_.refreshes;
@@ -369,14 +344,14 @@ void TreeMirror::runSchedule(int schedule, double elapsed, double perSecond, std
 }
 
 void TreeMirror::noteChildrenChanged(NodeKey node, Node& entry) {
-  if (entry.childrenChanged || !entry.childReads || !entry.has(MirroredAttribute::Children)) return;
+  if (entry.childrenChanged || !entry.childReads || !entry.has(Attribute::Children)) return;
   if (childrenChanged_.size() >= maxChildrenChanged) return;  // the pass reads the rest itself
   entry.childrenChanged = true;
   childrenChanged_.push_back(node);
 }
 
-std::vector<std::pair<TreeMirror::NodeKey, std::vector<MirroredAttribute>>> TreeMirror::childrenChangedDue() {
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> due;
+std::vector<std::pair<TreeMirror::NodeKey, std::vector<Attribute>>> TreeMirror::childrenChangedDue() {
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> due;
   for (NodeKey key : childrenChanged_) {
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;  // dropped meanwhile
@@ -394,7 +369,7 @@ void TreeMirror::changed(NodeKey node, std::string_view eventType) {
   if (found == nodes_.end()) return;
   ++found->second.epoch;
   invalidate(node, found->second, stale);
-  if (stale & bit(MirroredAttribute::Children)) noteChildrenChanged(node, found->second);
+  if (stale & bit(Attribute::Children)) noteChildrenChanged(node, found->second);
   touch(node);  // also when nothing was known yet: a read under way is now stale
   ++stats_.invalidations;
 }
@@ -405,7 +380,7 @@ void TreeMirror::forget(NodeKey node) {
   if (auto found = nodes_.find(node); found != nodes_.end()) {
     NodeKey parent = found->second.parent;
     if (auto above = nodes_.find(parent); parent && above != nodes_.end()) {
-      invalidate(parent, above->second, bit(MirroredAttribute::Children) | bit(MirroredAttribute::Windows));
+      invalidate(parent, above->second, bit(Attribute::Children) | bit(Attribute::Windows));
       noteChildrenChanged(parent, above->second);
       touch(parent);
     }
@@ -416,8 +391,8 @@ void TreeMirror::forget(NodeKey node) {
     pending.pop_back();
     auto found = nodes_.find(key);
     if (found == nodes_.end()) continue;
-    const std::optional<AttributeValue>& children = valueOf(key, found->second, MirroredAttribute::Children);
-    if (found->second.has(MirroredAttribute::Children) && children) {  // out of date or not, it names what was below
+    const std::optional<AttributeValue>& children = valueOf(key, found->second, Attribute::Children);
+    if (found->second.has(Attribute::Children) && children) {  // out of date or not, it names what was below
       if (const auto* list = std::get_if<ElementList>(&*children)) {
         for (const Element& child : *list) {
           if (NodeKey childKey = keyOf_(child); childKey && childKey != key) pending.push_back(childKey);

@@ -11,37 +11,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/attribute.h"
 #include "platform/attribute_value.h"
 #include "platform/linux/atspi/value_pool.h"
 
 namespace quorvel::platform::linuxdesktop {
 
-/// The attributes a mirror keeps: those the application reports changes of.
-enum class MirroredAttribute : std::uint8_t {
-  Role,
-  Subrole,
-  RoleDescription,
-  Title,
-  Description,
-  Value,
-  ClassList,
-  Identifier,
-  Children,
-  // Read again on every pass, never kept longer: what no event reports
-  // reliably (a window's frame, its document, the application's windows).
-  Windows,
-  Document,
-  Position,
-  Size,
-  Count
-};
-
-std::optional<MirroredAttribute> mirroredAttribute(std::string_view name);
-/// The attribute's name as the logic asks for it.
-std::string_view attributeName(MirroredAttribute attribute);
+/// Whether a mirror keeps the attribute: those the application reports
+/// changes of (the first `reportedAttributeCount`), one bit each in a node.
+constexpr bool isMirrored(Attribute attribute) {
+  return static_cast<std::size_t>(attribute) < reportedAttributeCount;
+}
 
 /// The attributes an accessibility event says are out of date on its source,
-/// one bit per MirroredAttribute.
+/// one bit per mirrored Attribute.
 std::uint32_t staleAfter(std::string_view eventType);
 
 /// What was read of one application's elements, kept until the application
@@ -88,14 +71,14 @@ class TreeMirror {
   /// pass (`windowReadsDue`), whatever its events say, as is its frame; its
   /// title, document and windows, which the application reports changes of,
   /// at least every `reportedEverySeconds`.
-  const std::optional<AttributeValue>* find(NodeKey node, MirroredAttribute attribute, bool shortLived = false);
+  const std::optional<AttributeValue>* find(NodeKey node, Attribute attribute, bool shortLived = false);
   /// Whether the attribute of the node was ever read (and kept, even if out
   /// of date since).
-  bool everRead(NodeKey node, MirroredAttribute attribute) const;
+  bool everRead(NodeKey node, Attribute attribute) const;
   /// Taken before a read and handed to store: a change reported while the
   /// read was under way leaves the stored result out of date.
   std::uint64_t epoch(NodeKey node) const;
-  void store(NodeKey node, MirroredAttribute attribute, std::optional<AttributeValue> value, std::uint64_t epochBefore);
+  void store(NodeKey node, Attribute attribute, std::optional<AttributeValue> value, std::uint64_t epochBefore);
 
   /// The class names and ids the logic looks for (matched as it matches
   /// them: inside the class names joined with spaces, or the whole id).
@@ -110,12 +93,12 @@ class TreeMirror {
   /// The caller reads it again at once, so that the next pass finds it kept:
   /// one pass old at most, and no caption waits for it. What an event made
   /// stale meanwhile (a window closed, a title changed) the pass reads itself.
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> windowReadsDue();
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> windowReadsDue();
   /// What events may have missed, due by the schedule, oldest first: nodes
   /// with the attributes kept of them. The caller reads these again after a
   /// pass has written its lines, and stores them: no pass waits for them,
   /// and only a value that really changed moves the node's stamp.
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> rereadsDue();
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> rereadsDue();
   /// Nodes whose class list and id the caller is to read again now (after a
   /// pass has written its lines: what changed is seen by the next pass, and
   /// no pass waits for these reads): those kept fresh, and the token paths'
@@ -125,7 +108,7 @@ class TreeMirror {
   /// read of its children before: the caller reads the new children the same
   /// way while the pass the change asked for is still ahead, so that the
   /// pass finds them here. Oldest first, at most `maxChildrenChanged`.
-  std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>> childrenChangedDue();
+  std::vector<std::pair<NodeKey, std::vector<Attribute>>> childrenChangedDue();
   bool childrenChangedPending() const { return !childrenChanged_.empty(); }
   static constexpr std::size_t maxChildrenChanged = 32;
   /// A number that changes whenever anything kept of the node or below it
@@ -161,7 +144,7 @@ class TreeMirror {
     // each attribute read and kept, perhaps out of date since; `known` for
     // those that may answer reads.
     std::array<ValuePool::Id, inlineSlots> ids{};
-    std::array<MirroredAttribute, inlineSlots> slotAttributes{};
+    std::array<Attribute, inlineSlots> slotAttributes{};
     std::uint16_t read = 0;
     std::uint16_t known = 0;
     std::uint16_t childReads = 0;  // what was read of its children, one bit per attribute
@@ -175,7 +158,7 @@ class TreeMirror {
     std::uint32_t turn[2] = {0, 0};  // place in each schedule queue
     std::uint64_t stamp = 0;   // the last change here or below
     NodeKey parent = nullptr;  // from the last children list that named it
-    bool has(MirroredAttribute attribute) const { return read & (1u << static_cast<unsigned>(attribute)); }
+    bool has(Attribute attribute) const { return read & (1u << static_cast<unsigned>(attribute)); }
   };
   /// Oldest-first queue of nodes; a node's later entries supersede earlier ones.
   struct Schedule {
@@ -183,9 +166,9 @@ class TreeMirror {
     double allowance = 0;
   };
   /// The id of what was read of the attribute (none when nothing was).
-  ValuePool::Id idOf(NodeKey key, const Node& node, MirroredAttribute attribute) const;
-  ValuePool::Id& slotFor(NodeKey key, Node& node, MirroredAttribute attribute);
-  const std::optional<AttributeValue>& valueOf(NodeKey key, const Node& node, MirroredAttribute attribute) const {
+  ValuePool::Id idOf(NodeKey key, const Node& node, Attribute attribute) const;
+  ValuePool::Id& slotFor(NodeKey key, Node& node, Attribute attribute);
+  const std::optional<AttributeValue>& valueOf(NodeKey key, const Node& node, Attribute attribute) const {
     return values_.value(idOf(key, node, attribute));
   }
   /// Lets go of everything read of the node.
@@ -197,7 +180,7 @@ class TreeMirror {
   /// Takes what is due from a schedule: class lists into `due` (watched
   /// paths), or nodes with their kept attributes into `rereads` (everything).
   void runSchedule(int schedule, double elapsed, double perSecond, std::vector<NodeKey>* due,
-                   std::vector<std::pair<NodeKey, std::vector<MirroredAttribute>>>* rereads);
+                   std::vector<std::pair<NodeKey, std::vector<Attribute>>>* rereads);
   void invalidate(NodeKey node, Node& entry, std::uint32_t attributes);
   void noteChildrenChanged(NodeKey node, Node& entry);
   void markEveryPass(NodeKey key, Node& node);
@@ -209,7 +192,7 @@ class TreeMirror {
   std::function<NodeKey(const Element&)> keyOf_;
   std::unordered_map<NodeKey, Node> nodes_;
   ValuePool values_;
-  std::unordered_map<NodeKey, std::vector<std::pair<MirroredAttribute, ValuePool::Id>>> extra_;
+  std::unordered_map<NodeKey, std::vector<std::pair<Attribute, ValuePool::Id>>> extra_;
   std::unordered_map<NodeKey, double> freshUntil_;  // of the nodes in freshNodes_
   std::vector<std::string> tokens_;
   Schedule schedules_[2];  // 0: watched paths, 1: everything

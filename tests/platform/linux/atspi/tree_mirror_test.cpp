@@ -67,7 +67,7 @@ struct Fixture {
   }
 
   /// What the logic gets: from the mirror, or read from the application.
-  std::optional<AttributeValue> read(const void* node, MirroredAttribute attribute, bool shortLived = false) {
+  std::optional<AttributeValue> read(const void* node, Attribute attribute, bool shortLived = false) {
     if (auto* kept = mirror.find(node, attribute, shortLived)) return *kept;
     std::uint64_t epoch = mirror.epoch(node);
     ++applicationReads;
@@ -82,10 +82,10 @@ struct Fixture {
     for (TreeMirror::NodeKey node : mirror.classListsDue()) {
       std::uint64_t epoch = mirror.epoch(node);
       ++applicationReads;
-      mirror.store(node, MirroredAttribute::ClassList, truth[{node, MirroredAttribute::ClassList}], epoch);
+      mirror.store(node, Attribute::ClassList, truth[{node, Attribute::ClassList}], epoch);
     }
     for (const auto& [node, attributes] : mirror.rereadsDue()) {
-      for (MirroredAttribute attribute : attributes) {
+      for (Attribute attribute : attributes) {
         std::uint64_t epoch = mirror.epoch(node);
         ++applicationReads;
         ++rereads[node];
@@ -93,7 +93,7 @@ struct Fixture {
       }
     }
     for (const auto& [node, attributes] : mirror.windowReadsDue()) {
-      for (MirroredAttribute attribute : attributes) {
+      for (Attribute attribute : attributes) {
         int before = applicationReads;
         read(node, attribute, true);
         windowRereads += applicationReads - before;
@@ -102,7 +102,7 @@ struct Fixture {
   }
   std::map<const void*, int> rereads;
   int windowRereads = 0;
-  std::string text(const void* node, MirroredAttribute attribute) {
+  std::string text(const void* node, Attribute attribute) {
     auto value = read(node, attribute);
     const std::string* s = value ? std::get_if<std::string>(&*value) : nullptr;
     return s ? *s : "<none>";
@@ -110,7 +110,7 @@ struct Fixture {
 
   double now = 100;
   TreeMirror mirror;
-  std::map<std::pair<const void*, MirroredAttribute>, std::optional<AttributeValue>> truth;
+  std::map<std::pair<const void*, Attribute>, std::optional<AttributeValue>> truth;
   std::map<TreeMirror::NodeKey, int> held;
   std::function<void()> duringRead;
   int applicationReads = 0;
@@ -121,26 +121,26 @@ int a, b, c, d;  // node identities
 TEST(TreeMirror, EventsMakeExactlyTheirAttributesStale) {
   struct Case {
     const char* event;
-    std::vector<MirroredAttribute> stale;
+    std::vector<Attribute> stale;
   } cases[] = {
-      {"object:children-changed:add", {MirroredAttribute::Children, MirroredAttribute::Windows}},
-      {"object:children-changed:remove", {MirroredAttribute::Children, MirroredAttribute::Windows}},
-      {"object:text-changed:insert", {MirroredAttribute::Value, MirroredAttribute::Children}},
-      {"object:text-changed:delete", {MirroredAttribute::Value, MirroredAttribute::Children}},
-      {"object:property-change:accessible-name", {MirroredAttribute::Title, MirroredAttribute::Value}},
-      {"object:property-change:accessible-description", {MirroredAttribute::Description}},
-      {"object:attributes-changed", {MirroredAttribute::ClassList, MirroredAttribute::Identifier}},
+      {"object:children-changed:add", {Attribute::Children, Attribute::Windows}},
+      {"object:children-changed:remove", {Attribute::Children, Attribute::Windows}},
+      {"object:text-changed:insert", {Attribute::Value, Attribute::Children}},
+      {"object:text-changed:delete", {Attribute::Value, Attribute::Children}},
+      {"object:property-change:accessible-name", {Attribute::Title, Attribute::Value}},
+      {"object:property-change:accessible-description", {Attribute::Description}},
+      {"object:attributes-changed", {Attribute::ClassList, Attribute::Identifier}},
       {"object:property-change:accessible-role",
-       {MirroredAttribute::Role, MirroredAttribute::Subrole, MirroredAttribute::RoleDescription,
-        MirroredAttribute::Value, MirroredAttribute::Children}},
+       {Attribute::Role, Attribute::Subrole, Attribute::RoleDescription,
+        Attribute::Value, Attribute::Children}},
       {"object:state-changed:focused", {}},
       {"object:bounds-changed", {}},
   };
   for (const Case& c : cases) {
     Fixture f;
-    std::vector<MirroredAttribute> all;
-    for (int i = 0; i < static_cast<int>(MirroredAttribute::Count); ++i) {
-      auto attribute = static_cast<MirroredAttribute>(i);
+    std::vector<Attribute> all;
+    for (int i = 0; i < static_cast<int>(platform::reportedAttributeCount); ++i) {
+      auto attribute = static_cast<Attribute>(i);
       all.push_back(attribute);
       f.truth[{&a, attribute}] = AttributeValue(std::string("old"));
       f.read(&a, attribute);
@@ -156,12 +156,12 @@ TEST(TreeMirror, EventsMakeExactlyTheirAttributesStale) {
 
 TEST(TreeMirror, ARepeatedWalkReadsTheApplicationOnce) {
   Fixture f;
-  f.truth[{&a, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&b), element(&c)});
-  f.truth[{&b, MirroredAttribute::Value}] = AttributeValue(std::string("Good morning"));
+  f.truth[{&a, Attribute::Children}] = AttributeValue(ElementList{element(&b), element(&c)});
+  f.truth[{&b, Attribute::Value}] = AttributeValue(std::string("Good morning"));
   for (int pass = 0; pass < 5; ++pass) {
-    f.read(&a, MirroredAttribute::Children);
-    f.read(&b, MirroredAttribute::Value);
-    f.read(&c, MirroredAttribute::Value);  // a failure is kept too
+    f.read(&a, Attribute::Children);
+    f.read(&b, Attribute::Value);
+    f.read(&c, Attribute::Value);  // a failure is kept too
     f.now += 0.35;
   }
   EXPECT_EQ(f.applicationReads, 3);
@@ -170,18 +170,18 @@ TEST(TreeMirror, ARepeatedWalkReadsTheApplicationOnce) {
 
 TEST(TreeMirror, AChangeReportedDuringItsReadIsNotKeptAsFresh) {
   Fixture f;
-  f.truth[{&b, MirroredAttribute::Value}] = AttributeValue(std::string("Good"));
-  f.read(&b, MirroredAttribute::Value);  // known, so that the node exists
+  f.truth[{&b, Attribute::Value}] = AttributeValue(std::string("Good"));
+  f.read(&b, Attribute::Value);  // known, so that the node exists
   f.mirror.changed(&b, "object:text-changed:insert");
   // The application answers with the old text and reports the edit while the
   // answer is on its way.
   f.duringRead = [&f] {
     f.duringRead = nullptr;
     f.mirror.changed(&b, "object:text-changed:insert");
-    f.truth[{&b, MirroredAttribute::Value}] = AttributeValue(std::string("Good morning"));
+    f.truth[{&b, Attribute::Value}] = AttributeValue(std::string("Good morning"));
   };
-  EXPECT_EQ(f.text(&b, MirroredAttribute::Value), "Good");
-  EXPECT_EQ(f.text(&b, MirroredAttribute::Value), "Good morning") << "the next pass reads again";
+  EXPECT_EQ(f.text(&b, Attribute::Value), "Good");
+  EXPECT_EQ(f.text(&b, Attribute::Value), "Good morning") << "the next pass reads again";
 }
 
 TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) {
@@ -191,19 +191,19 @@ TEST(TreeMirror, WhatEventsMissIsReadAgainAfterPassesOldestFirstAtABoundedPace) 
   Fixture f(settings);
   std::vector<int> nodes(40);
   for (int& n : nodes) {
-    f.truth[{&n, MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf"));
-    f.read(&n, MirroredAttribute::ClassList);
+    f.truth[{&n, Attribute::ClassList}] = AttributeValue(std::string("dkjMxf"));
+    f.read(&n, Attribute::ClassList);
   }
   f.refreshDue();
   // A class changes without any event, on the node read last.
-  f.truth[{&nodes.back(), MirroredAttribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
+  f.truth[{&nodes.back(), Attribute::ClassList}] = AttributeValue(std::string("dkjMxf kssMZb"));
   double seenAfter = -1;
   for (int pass = 1; pass <= 40 && seenAfter < 0; ++pass) {
     f.now += 0.35;
     int start = f.applicationReads;
     std::map<const void*, std::uint64_t> stamps;
     for (int& n : nodes) {
-      if (f.text(&n, MirroredAttribute::ClassList) == "dkjMxf kssMZb" && seenAfter < 0) seenAfter = pass * 0.35;
+      if (f.text(&n, Attribute::ClassList) == "dkjMxf kssMZb" && seenAfter < 0) seenAfter = pass * 0.35;
       stamps[&n] = *f.mirror.subtreeStamp(&n);
     }
     EXPECT_EQ(f.applicationReads, start) << "the pass itself waits for none of it";
@@ -225,8 +225,8 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
   settings.backstopPerSecond = 10;
   Fixture f(settings);
   int parent, first, second, text;
-  f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&first), element(&second)});
-  f.read(&parent, MirroredAttribute::Children);
+  f.truth[{&parent, Attribute::Children}] = AttributeValue(ElementList{element(&first), element(&second)});
+  f.read(&parent, Attribute::Children);
   std::uint64_t stamp = *f.mirror.subtreeStamp(&parent);
   struct Step {
     ElementList children;
@@ -242,7 +242,7 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
       {{element(&second), run(&text, "Hi Alice")}, false},
   };
   for (const Step& step : steps) {
-    f.truth[{&parent, MirroredAttribute::Children}] = AttributeValue(step.children);
+    f.truth[{&parent, Attribute::Children}] = AttributeValue(step.children);
     int before = f.rereads[&parent];
     for (int i = 0; i < 20 && f.rereads[&parent] == before; ++i) {
       f.now += 0.35;
@@ -251,7 +251,7 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
     ASSERT_GT(f.rereads[&parent], before);
     EXPECT_EQ(*f.mirror.subtreeStamp(&parent) != stamp, step.moves) << step.children.size();
     stamp = *f.mirror.subtreeStamp(&parent);
-    ElementList kept = std::get<ElementList>(*f.read(&parent, MirroredAttribute::Children));
+    ElementList kept = std::get<ElementList>(*f.read(&parent, Attribute::Children));
     EXPECT_EQ(kept, step.children);
     EXPECT_EQ(runTexts(kept), runTexts(step.children));
   }
@@ -260,10 +260,10 @@ TEST(TreeMirror, ChildrenReadAgainThroughNewHandlesMoveNoStampUnlessTheyChanged)
 TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePassItself) {
   Fixture f;
   int app = 0, window = 0;
-  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{element(&window)});
-  f.truth[{&window, MirroredAttribute::Role}] = AttributeValue(std::string("AXWindow"));
-  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - abc-defg-hij"));
-  f.truth[{&window, MirroredAttribute::Position}] = AttributeValue(Point{140, 90});
+  f.truth[{&app, Attribute::Windows}] = AttributeValue(ElementList{element(&window)});
+  f.truth[{&window, Attribute::Role}] = AttributeValue(std::string("AXWindow"));
+  f.truth[{&window, Attribute::Title}] = AttributeValue(std::string("Meet - abc-defg-hij"));
+  f.truth[{&window, Attribute::Position}] = AttributeValue(Point{140, 90});
   struct Reads {
     int inPass, afterPass;
     std::string title;
@@ -274,12 +274,12 @@ TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePass
     f.now += 0.35;
     Reads r{};
     int before = f.applicationReads;
-    std::optional<AttributeValue> windows = f.read(&app, MirroredAttribute::Windows, true);
+    std::optional<AttributeValue> windows = f.read(&app, Attribute::Windows, true);
     r.open = windows && !std::get<ElementList>(*windows).empty();
-    f.read(&window, MirroredAttribute::Role, true);
-    std::optional<AttributeValue> title = f.read(&window, MirroredAttribute::Title, true);
+    f.read(&window, Attribute::Role, true);
+    std::optional<AttributeValue> title = f.read(&window, Attribute::Title, true);
     r.title = title ? std::get<std::string>(*title) : std::string();
-    std::optional<AttributeValue> position = f.read(&window, MirroredAttribute::Position, true);
+    std::optional<AttributeValue> position = f.read(&window, Attribute::Position, true);
     r.left = position ? std::get<Point>(*position).x : -1;
     r.inPass = f.applicationReads - before;
     before = f.windowRereads;
@@ -297,19 +297,19 @@ TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePass
   }
 
   // No event for a moved window: the pass after next sees it (one pass old).
-  f.truth[{&window, MirroredAttribute::Position}] = AttributeValue(Point{300, 90});
+  f.truth[{&window, Attribute::Position}] = AttributeValue(Point{300, 90});
   EXPECT_EQ(pass().left, 140);
   EXPECT_EQ(pass().left, 300);
 
   // A title change is reported: the very next pass reads it.
-  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - Weekly sync"));
+  f.truth[{&window, Attribute::Title}] = AttributeValue(std::string("Meet - Weekly sync"));
   f.mirror.changed(&window, "object:property-change:accessible-name");
   Reads renamed = pass();
   EXPECT_EQ(renamed.title, "Meet - Weekly sync");
   EXPECT_EQ(renamed.inPass, 1);
 
   // A title change without its event is read at least once a second.
-  f.truth[{&window, MirroredAttribute::Title}] = AttributeValue(std::string("Meet - unannounced"));
+  f.truth[{&window, Attribute::Title}] = AttributeValue(std::string("Meet - unannounced"));
   double seen = -1;
   for (int i = 1; i <= 6 && seen < 0; ++i) {
     if (pass().title == "Meet - unannounced") seen = i * 0.35;
@@ -319,15 +319,15 @@ TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePass
 
   // The window closes: the application reports its children changed, and the
   // very next pass reads its windows itself.
-  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{});
+  f.truth[{&app, Attribute::Windows}] = AttributeValue(ElementList{});
   f.mirror.changed(&app, "object:children-changed:remove");
   EXPECT_FALSE(pass().open);
 
   // It opens again, and closes without a word: seen within a second or so.
-  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{element(&window)});
+  f.truth[{&app, Attribute::Windows}] = AttributeValue(ElementList{element(&window)});
   f.mirror.changed(&app, "object:children-changed:add");
   EXPECT_TRUE(pass().open);
-  f.truth[{&app, MirroredAttribute::Windows}] = AttributeValue(ElementList{});
+  f.truth[{&app, Attribute::Windows}] = AttributeValue(ElementList{});
   double closedAfter = -1;
   for (int i = 1; i <= 6 && closedAfter < 0; ++i) {
     if (!pass().open) closedAfter = i * 0.35;
@@ -338,13 +338,13 @@ TEST(TreeMirror, WindowsAreReadAgainAfterPassesAndWhatTheirEventsReportByThePass
 
 TEST(TreeMirror, GoneElementsAreDroppedWithWhatIsBelowThem) {
   Fixture f;
-  f.truth[{&a, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&b)});
-  f.truth[{&b, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&c)});
-  f.truth[{&c, MirroredAttribute::Value}] = AttributeValue(std::string("caption"));
-  f.truth[{&d, MirroredAttribute::Value}] = AttributeValue(std::string("other"));
-  for (const void* n : {(const void*)&a, (const void*)&b}) f.read(n, MirroredAttribute::Children);
-  f.read(&c, MirroredAttribute::Value);
-  f.read(&d, MirroredAttribute::Value);
+  f.truth[{&a, Attribute::Children}] = AttributeValue(ElementList{element(&b)});
+  f.truth[{&b, Attribute::Children}] = AttributeValue(ElementList{element(&c)});
+  f.truth[{&c, Attribute::Value}] = AttributeValue(std::string("caption"));
+  f.truth[{&d, Attribute::Value}] = AttributeValue(std::string("other"));
+  for (const void* n : {(const void*)&a, (const void*)&b}) f.read(n, Attribute::Children);
+  f.read(&c, Attribute::Value);
+  f.read(&d, Attribute::Value);
   EXPECT_EQ(f.mirror.size(), 4u);
   f.mirror.forget(&b);
   EXPECT_EQ(f.mirror.size(), 2u);
@@ -361,22 +361,22 @@ TEST(TreeMirror, AnElementDroppedAndFoundAgainNeverShowsAStampItShowedBefore) {
   // parent's new children list names it again: had it the stamp it showed
   // when first named, a walk would take its old findings for what is there.
   Fixture f;
-  f.truth[{&a, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&b)});
-  f.truth[{&b, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&c)});
+  f.truth[{&a, Attribute::Children}] = AttributeValue(ElementList{element(&b)});
+  f.truth[{&b, Attribute::Children}] = AttributeValue(ElementList{element(&c)});
   std::set<std::uint64_t> shown;
   for (int load = 0; load < 3; ++load) {
-    f.read(&a, MirroredAttribute::Children);
+    f.read(&a, Attribute::Children);
     std::optional<std::uint64_t> named = f.mirror.subtreeStamp(&b);
     ASSERT_TRUE(named);
     EXPECT_TRUE(shown.insert(*named).second) << "load " << load << ": as first named";
-    f.read(&b, MirroredAttribute::Children);
+    f.read(&b, Attribute::Children);
     EXPECT_TRUE(shown.insert(*f.mirror.subtreeStamp(&b)).second) << "load " << load << ": once read";
     f.mirror.forget(&b);
   }
 }
 
 TEST(TreeMirror, NewChildrenAreNamedWithWhatWasReadOfTheChildrenTheyReplace) {
-  using A = MirroredAttribute;
+  using A = Attribute;
   Fixture f;
   // A caption block whose text leaf the browser replaces at every change.
   f.truth[{&a, A::Children}] = AttributeValue(ElementList{element(&b)});
@@ -426,7 +426,7 @@ TEST(TreeMirror, ItStaysBounded) {
   settings.maxNodes = 100;
   Fixture f(settings);
   std::vector<int> nodes(1000);
-  for (int& n : nodes) f.read(&n, MirroredAttribute::Role);
+  for (int& n : nodes) f.read(&n, Attribute::Role);
   EXPECT_LE(f.mirror.size(), 100u);
   int held = 0;
   for (const auto& [key, count] : f.held) held += count;
@@ -452,23 +452,23 @@ struct Tiles {
     for (auto& tile : nodes) {
       all.push_back(element(&tile[height]));
       for (int level = 0; level <= height; ++level) {
-        f.truth[{&tile[level], MirroredAttribute::ClassList}] =
+        f.truth[{&tile[level], Attribute::ClassList}] =
             AttributeValue(TextList{level == 0 ? "oZRSLe" : "w"});
-        if (level > 0) f.truth[{&tile[level], MirroredAttribute::Children}] = AttributeValue(ElementList{element(&tile[level - 1])});
+        if (level > 0) f.truth[{&tile[level], Attribute::Children}] = AttributeValue(ElementList{element(&tile[level - 1])});
       }
     }
-    f.truth[{&window, MirroredAttribute::Children}] = AttributeValue(ElementList{element(&tiles)});
-    f.truth[{&tiles, MirroredAttribute::Children}] = AttributeValue(all);
+    f.truth[{&window, Attribute::Children}] = AttributeValue(ElementList{element(&tiles)});
+    f.truth[{&tiles, Attribute::Children}] = AttributeValue(all);
   }
   void mark(Fixture& f, int tile, int level, bool on) {
-    f.truth[{&nodes[tile][level], MirroredAttribute::ClassList}] =
+    f.truth[{&nodes[tile][level], Attribute::ClassList}] =
         AttributeValue(on ? TextList{level == 0 ? "oZRSLe" : "w", "kssMZb"} : TextList{level == 0 ? "oZRSLe" : "w"});
   }
   /// Which tiles a walk of the logic, from the window down, sees as speaking.
   std::vector<int> speaking(Fixture& f) {
     std::vector<int> marked;
     std::function<void(const void*, bool)> walk = [&](const void* node, bool speaking) {
-      auto value = f.read(node, MirroredAttribute::ClassList);
+      auto value = f.read(node, Attribute::ClassList);
       const auto* classes = value ? std::get_if<TextList>(&*value) : nullptr;
       bool label = false;
       for (const std::string& c : classes ? *classes : TextList{}) {
@@ -481,7 +481,7 @@ struct Tiles {
         }
         return;
       }
-      auto kids = f.read(node, MirroredAttribute::Children);
+      auto kids = f.read(node, Attribute::Children);
       if (const auto* list = kids ? std::get_if<ElementList>(&*kids) : nullptr) {
         for (const Element& child : *list) walk(dynamic_cast<const FakeElement*>(child.get())->key(), speaking);
       }
@@ -540,12 +540,12 @@ TEST(TreeMirror, ClassListPathsEndAtTheDocument) {
   auto build = [&](Fixture& f) {
     f.mirror.setTokens({"oZRSLe"});
     for (const Node& n : chain) {
-      f.truth[{n.key, MirroredAttribute::Role}] = AttributeValue(std::string(n.role));
-      f.truth[{n.key, MirroredAttribute::ClassList}] = AttributeValue(TextList{n.child ? "x" : "oZRSLe"});
-      if (n.child) f.truth[{n.key, MirroredAttribute::Children}] = AttributeValue(ElementList{element(n.child)});
+      f.truth[{n.key, Attribute::Role}] = AttributeValue(std::string(n.role));
+      f.truth[{n.key, Attribute::ClassList}] = AttributeValue(TextList{n.child ? "x" : "oZRSLe"});
+      if (n.child) f.truth[{n.key, Attribute::Children}] = AttributeValue(ElementList{element(n.child)});
     }
     for (const Node& n : chain) {
-      for (MirroredAttribute a : {MirroredAttribute::Role, MirroredAttribute::ClassList, MirroredAttribute::Children}) {
+      for (Attribute a : {Attribute::Role, Attribute::ClassList, Attribute::Children}) {
         f.read(n.key, a);
       }
     }
@@ -623,7 +623,7 @@ TEST(TreeMirror, StampsChangeAboveWhatChangedAndNowhereElse) {
   // A node dropped: its parent's children are read again, and what comes in
   // its place is linked under it.
   f.mirror.forget(&page.nodes[9][3]);
-  EXPECT_EQ(f.mirror.find(&page.nodes[9][4], MirroredAttribute::Children), nullptr);
+  EXPECT_EQ(f.mirror.find(&page.nodes[9][4], Attribute::Children), nullptr);
   page.speaking(f);
   before = stamps();
   f.mirror.changed(&page.nodes[9][0], "object:text-changed:insert");
