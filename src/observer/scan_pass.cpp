@@ -7,18 +7,18 @@ namespace {
 
 void meetBranch(ObserverSession& s) {
   ScanCounters& c = s.counters;
-  Element m = s.meetWindows.findTargetWindow();
-  Element f = findCaptionFallbackWindow(s.access, s.platform.workspace, s.vocabulary,
-                                        s.settings.identity.fallbackToken, m);
+  Element meetWindow = s.meetWindows.findTargetWindow();
+  Element fallbackWindow = findCaptionFallbackWindow(s.access, s.platform.workspace, s.vocabulary,
+                                                     s.settings.identity.fallbackToken, meetWindow);
 
-  bool fallbackPresent = static_cast<bool>(f);
+  bool fallbackPresent = static_cast<bool>(fallbackWindow);
   if (fallbackPresent != c.fallbackSeen) {
     c.fallbackSeen = fallbackPresent;
     s.output.emit({"INFO", fallbackPresent ? "caption fallback window found"
                                            : "caption fallback window gone"});
   }
 
-  if (!m && !f) {
+  if (!meetWindow && !fallbackWindow) {
     if (c.everFoundMeetWindow) {
       if (++c.missCount >= tunables::MISS_LIMIT) s.endObserver(true);
     } else if (++c.meetLockOnMisses == tunables::LOCK_ON_WARN_SCANS) {
@@ -29,18 +29,18 @@ void meetBranch(ObserverSession& s) {
   c.everFoundMeetWindow = true;
   c.missCount = 0;
 
-  const Element& framed = m ? m : f;
+  const Element& framed = meetWindow ? meetWindow : fallbackWindow;
   bool early = s.meetMic.beginPass();
   if (early) {
     emitMicState(s, s.meetMic.state());
     emitWindowRect(s, framed);
   }
-  if (m) {
+  if (meetWindow) {
     s.changes.ensureObserver();
-    s.meetCaptions.readCaptions(m, 0);
+    s.meetCaptions.readCaptions(meetWindow, 0);
   }
   s.meetMic.closeAfterMeetingWindow();
-  if (f) s.meetCaptions.readCaptions(f, 0);
+  if (fallbackWindow) s.meetCaptions.readCaptions(fallbackWindow, 0);
   s.meetMic.endPass();
   if (!early) {
     emitMicState(s, s.meetMic.state());
@@ -50,14 +50,14 @@ void meetBranch(ObserverSession& s) {
 
 void teamsBranch(ObserverSession& s) {
   ScanCounters& c = s.counters;
-  Element w = s.teamsWindows.findTeamsMeetingWindow();
-  if (w) {
+  Element callWindow = s.teamsWindows.findTeamsMeetingWindow();
+  if (callWindow) {
     c.missCount = 0;
     c.trackingTeams = true;
     s.changes.ensureObserver();
-    s.teamsCaptions.readTeams(w, 0, false);
-    emitMicState(s, s.teamsMic.probeTeamsMicState(w));
-    emitWindowRect(s, w);
+    s.teamsCaptions.readTeams(callWindow, 0, false);
+    emitMicState(s, s.teamsMic.probeTeamsMicState(callWindow));
+    emitWindowRect(s, callWindow);
     return;
   }
   // Before the first call nothing counts; while Teams shows any window the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/linux/atspi/atspi_error.h"
 #include "platform/linux/atspi/atspi_timeouts.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -38,12 +37,12 @@ std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char*
                  g_get_monotonic_time()};
 }
 
-DBusMessageOwned awaitAnswer(BusCall& call) {
+DBusMessageOwned awaitAnswer(BusCall& call, RequestLog& log) {
   while (!dbus_pending_call_get_completed(call.pending.get())) {
     gint64 waitedMs = (g_get_monotonic_time() - call.started) / 1000;
     gint64 leftMs = gint64(currentRequestTimeout()) - waitedMs;
     if (leftMs <= 0 || !dbus_connection_read_write_dispatch(call.bus.get(), int(std::min(leftMs, sliceMs)))) {
-      noteTimedOutRequest(call.started);
+      log.failed(call.started);
       return nullptr;
     }
   }
@@ -51,7 +50,7 @@ DBusMessageOwned awaitAnswer(BusCall& call) {
 }
 
 bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* interface, const char* method,
-                 const std::vector<dbus_int32_t>& arguments,
+                 const std::vector<dbus_int32_t>& arguments, RequestLog& log,
                  const std::function<void(std::size_t index, DBusMessage* answer)>& take) {
   for (std::size_t begin = 0; begin < accessibles.size(); begin += chunkSize) {
     std::size_t end = std::min(accessibles.size(), begin + chunkSize);
@@ -60,10 +59,10 @@ bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* i
       if (auto call = sendToAccessible(accessibles[i], interface, method, arguments)) calls.emplace_back(i, std::move(*call));
     }
     for (auto& [index, call] : calls) {
-      DBusMessageOwned answer = awaitAnswer(call);
+      DBusMessageOwned answer = awaitAnswer(call, log);
       if (!answer) return true;
       if (dbus_message_is_error(answer.get(), DBUS_ERROR_NO_REPLY)) {
-        noteTimedOutRequest(call.started);
+        log.failed(call.started);
         return true;
       }
       take(index, answer.get());

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/atspi/request_budget.h"
+
 namespace quorvel::platform::linuxdesktop {
 
 struct DBusMessageUnref {
@@ -45,8 +47,8 @@ std::optional<BusCall> sendToAccessible(AtspiAccessible* accessible, const char*
 /// longer than the request timeout as it stands now, as libatspi waits: so an
 /// ending, which sets that timeout to a millisecond from another thread, cuts
 /// the wait short. The connection is served meanwhile (events included).
-/// A wait that ran out counts as a timed-out request.
-DBusMessageOwned awaitAnswer(BusCall& call);
+/// A wait that ran out is told to the log.
+DBusMessageOwned awaitAnswer(BusCall& call, RequestLog& log);
 
 /// The same request of many accessibles, sent a few dozen at a time and
 /// awaited together: the application answers them in one go and this
@@ -55,7 +57,7 @@ DBusMessageOwned awaitAnswer(BusCall& call);
 /// freed after. True when a wait ran out (a frozen application, or an
 /// ending): the rest is then neither awaited nor asked.
 bool askTogether(const std::vector<AtspiAccessible*>& accessibles, const char* interface, const char* method,
-                 const std::vector<dbus_int32_t>& arguments,
+                 const std::vector<dbus_int32_t>& arguments, RequestLog& log,
                  const std::function<void(std::size_t index, DBusMessage* answer)>& take);
 
 }  // namespace quorvel::platform::linuxdesktop

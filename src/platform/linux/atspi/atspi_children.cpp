@@ -21,13 +21,13 @@ namespace {
 // thousand rows).
 constexpr int maxChildren = 100000;
 
-std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent) {
-  ErrorSink sink;
+std::optional<ChildObjects> askChildByChild(AtspiAccessible* parent, RequestLog& log) {
+  ErrorSink sink(log);
   gint count = atspi_accessible_get_child_count(parent, sink.out());
   if (sink.failed()) return std::nullopt;
   ChildObjects children;
   for (gint i = 0; i < count && i < maxChildren; ++i) {
-    ErrorSink childSink;
+    ErrorSink childSink(log);
     auto child = adoptObject(atspi_accessible_get_child_at_index(parent, i, childSink.out()));
     if (!childSink.failed() && child) children.push_back(std::move(child));
   }
@@ -51,15 +51,15 @@ std::optional<ChildObjects> childObjectsIn(DBusMessage* reply) {
   return children;
 }
 
-std::optional<ChildObjects> childObjects(AtspiAccessible* parent) {
-  if (!childListsReadable()) return askChildByChild(parent);
+std::optional<ChildObjects> childObjects(AtspiAccessible* parent, RequestLog& log) {
+  if (!childListsReadable()) return askChildByChild(parent, log);
   std::optional<BusCall> call = sendToAccessible(parent, "org.a11y.atspi.Accessible", "GetChildren");
-  if (!call) return askChildByChild(parent);
-  DBusMessageOwned reply = awaitAnswer(*call);
+  if (!call) return askChildByChild(parent, log);
+  DBusMessageOwned reply = awaitAnswer(*call, log);
   if (!reply) return std::nullopt;
   if (dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_ERROR) {
-    if (dbus_message_is_error(reply.get(), DBUS_ERROR_UNKNOWN_METHOD)) return askChildByChild(parent);  // an older bridge
-    if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) noteTimedOutRequest(call->started);
+    if (dbus_message_is_error(reply.get(), DBUS_ERROR_UNKNOWN_METHOD)) return askChildByChild(parent, log);  // an older bridge
+    if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) log.failed(call->started);
     return std::nullopt;
   }
   return childObjectsIn(reply.get());

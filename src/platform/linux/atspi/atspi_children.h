@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/atspi/request_budget.h"
 #include "platform/linux/glib_owned.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -15,7 +16,7 @@ using ChildObjects = std::vector<GObjectOwned<AtspiAccessible>>;
 /// The children of an element, in order, from one request where this libatspi
 /// can turn the answer into elements (otherwise one request per child, as
 /// libatspi asks); none when the element does not answer.
-std::optional<ChildObjects> childObjects(AtspiAccessible* parent);
+std::optional<ChildObjects> childObjects(AtspiAccessible* parent, RequestLog& log);
 
 /// Whether answers to GetChildren can be turned into elements here (else
 /// children are asked for one by one).

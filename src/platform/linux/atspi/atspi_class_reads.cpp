@@ -52,11 +52,11 @@ std::optional<ClassAndId> parseAttributes(DBusMessage* reply) {
 
 
 /// A GetAttributes answer as class list and id; none for no answer in time.
-std::optional<ClassAndId> answerOf(BusCall& call) {
-  DBusMessageOwned reply = awaitAnswer(call);
+std::optional<ClassAndId> answerOf(BusCall& call, RequestLog& log) {
+  DBusMessageOwned reply = awaitAnswer(call, log);
   if (!reply) return std::nullopt;
   if (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) {
-    noteTimedOutRequest(call.started);
+    log.failed(call.started);
     return std::nullopt;
   }
   // Any other failure reads as a libatspi request's would: nothing there.
@@ -65,16 +65,16 @@ std::optional<ClassAndId> answerOf(BusCall& call) {
 
 }  // namespace
 
-std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible) {
+std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible, RequestLog& log) {
   std::optional<BusCall> call = sendToAccessible(accessible, "org.a11y.atspi.Accessible", "GetAttributes");
   if (!call) return std::nullopt;
-  return answerOf(*call);
+  return answerOf(*call, log);
 }
 
-ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles) {
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, RequestLog& log) {
   ClassListsRead read;
   read.answers.resize(accessibles.size());
-  read.timedOut = askTogether(accessibles, "org.a11y.atspi.Accessible", "GetAttributes", {},
+  read.timedOut = askTogether(accessibles, "org.a11y.atspi.Accessible", "GetAttributes", {}, log,
                               [&](std::size_t index, DBusMessage* answer) {
                                 // Any failure reads as a libatspi request's would: nothing there.
                                 read.answers[index] = parseAttributes(answer).value_or(ClassAndId{});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/attribute_value.h"
+#include "platform/linux/atspi/request_budget.h"
 
 namespace quorvel::platform::linuxdesktop {
 
@@ -18,7 +19,7 @@ struct ClassAndId {
 /// every attribute of every element read (it would, for each one, for as long
 /// as the element lives). None when no answer came; an error answer reads as
 /// an element without either.
-std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible);
+std::optional<ClassAndId> readClassAndIdNow(AtspiAccessible* accessible, RequestLog& log);
 
 struct ClassListsRead {
   /// In the order asked; none where no answer came in time (an error
@@ -31,6 +32,6 @@ struct ClassListsRead {
 /// together: the application answers them in one go, and this process is not
 /// woken once per element. All wait at the same time, so the whole read is
 /// bounded by about one request timeout (and cut short by an ending).
-ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles);
+ClassListsRead readClassListsTogether(const std::vector<AtspiAccessible*>& accessibles, RequestLog& log);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -7,10 +7,10 @@
 namespace quorvel::platform::linuxdesktop {
 
 std::optional<std::vector<GObjectOwned<AtspiAccessible>>> collectionMatches(AtspiAccessible* root, AtspiMatchRule* rule,
-                                                                           int count) {
+                                                                           int count, RequestLog& log) {
   auto collection = adoptObject(atspi_accessible_get_collection_iface(root));
   if (!collection) return std::nullopt;
-  ErrorSink sink;
+  ErrorSink sink(log);
   GArrayOwned matches(atspi_collection_get_matches(collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
                                                    count, TRUE, sink.out()));
   if (sink.failed() || !matches) return std::nullopt;
@@ -20,8 +20,9 @@ std::optional<std::vector<GObjectOwned<AtspiAccessible>>> collectionMatches(Atsp
   return found;
 }
 
-std::optional<GObjectOwned<AtspiAccessible>> firstCollectionMatch(AtspiAccessible* root, AtspiMatchRule* rule) {
-  auto found = collectionMatches(root, rule, 1);
+std::optional<GObjectOwned<AtspiAccessible>> firstCollectionMatch(AtspiAccessible* root, AtspiMatchRule* rule,
+                                                                  RequestLog& log) {
+  auto found = collectionMatches(root, rule, 1, log);
   if (!found) return std::nullopt;
   if (found->empty()) return GObjectOwned<AtspiAccessible>();
   return std::move(found->front());

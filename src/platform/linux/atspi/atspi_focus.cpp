@@ -59,7 +59,8 @@ std::optional<Focused> searchByCollection(AtspiAccessible* window) {
   auto rule = adoptObject(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
                                                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
                                                nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
-  auto matches = collectionMatches(window, rule.get(), maxFocused);
+  RequestLog unbounded;  // the dictation helper asks outside any pass
+  auto matches = collectionMatches(window, rule.get(), maxFocused, unbounded);
   if (!matches) return std::nullopt;
   Focused focused;
   for (Accessible& match : *matches) {

@@ -22,20 +22,20 @@ std::optional<std::string> takeString(gchar* text, ErrorSink& sink) {
   return std::string(owned.get());
 }
 
-std::optional<std::string> nameOf(AtspiAccessible* accessible) {
-  ErrorSink sink;
+std::optional<std::string> nameOf(AtspiAccessible* accessible, RequestLog& log) {
+  ErrorSink sink(log);
   gchar* name = atspi_accessible_get_name(accessible, sink.out());
   return takeString(name, sink);
 }
 
 /// A closed window's object keeps answering for a while: it counts as open
 /// only while its parent still lists it.
-bool stillAmongSiblings(AtspiAccessible* accessible) {
-  ErrorSink sink;
+bool stillAmongSiblings(AtspiAccessible* accessible, RequestLog& log) {
+  ErrorSink sink(log);
   auto parent = adoptObject(atspi_accessible_get_parent(accessible, sink.out()));
   if (!parent) return false;
   std::string path = pathOf(accessible);
-  std::optional<ChildObjects> siblings = childObjects(parent.get());
+  std::optional<ChildObjects> siblings = childObjects(parent.get(), log);
   if (!siblings) return false;
   for (const auto& sibling : *siblings) {
     if (pathOf(sibling.get()) == path) return true;
@@ -43,10 +43,10 @@ bool stillAmongSiblings(AtspiAccessible* accessible) {
   return false;
 }
 
-std::optional<std::string> ownText(AtspiAccessible* accessible) {
+std::optional<std::string> ownText(AtspiAccessible* accessible, RequestLog& log) {
   auto text = adoptObject(atspi_accessible_get_text_iface(accessible));
   if (!text) return std::nullopt;
-  ErrorSink sink;
+  ErrorSink sink(log);
   gchar* content = atspi_text_get_text(text.get(), 0, -1, sink.out());
   return takeString(content, sink);
 }
@@ -65,13 +65,13 @@ bool childrenNeedText(AtspiRole role, const ChildObjects& objects) {
   return !roleOwnsItsText(role) && !isWindowRole(role) && role != ATSPI_ROLE_APPLICATION;
 }
 
-ElementList childrenFrom(AtspiAccessible* accessible, AtspiRole role, ChildObjects objects,
+ElementList childrenFrom(AtspiAccessible* accessible, AtspiRole role, ChildObjects objects, RequestLog& log,
                          const std::optional<std::string>* ownTextRead) {
   bool needText = childrenNeedText(role, objects);
   ElementList children;
   for (GObjectOwned<AtspiAccessible>& child : objects) children.push_back(AtspiElement::adopt(child.release()));
   if (!needText) return children;
-  std::optional<std::string> text = ownTextRead ? *ownTextRead : ownText(accessible);
+  std::optional<std::string> text = ownTextRead ? *ownTextRead : ownText(accessible, log);
   if (!text || text->empty()) return children;
 
   static const std::string placeholder = "\xEF\xBF\xBC";
@@ -105,25 +105,24 @@ ElementList childrenFrom(AtspiAccessible* accessible, AtspiRole role, ChildObjec
 
 namespace {
 
-std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role) {
-  std::optional<ChildObjects> objects = childObjects(accessible);
+std::optional<ElementList> childrenOf(AtspiAccessible* accessible, AtspiRole role, RequestLog& log) {
+  std::optional<ChildObjects> objects = childObjects(accessible, log);
   if (!objects) return std::nullopt;
-  return childrenFrom(accessible, role, std::move(*objects));
+  return childrenFrom(accessible, role, std::move(*objects), log);
 }
 
-std::optional<std::string> documentUri(AtspiAccessible* document) {
+std::optional<std::string> documentUri(AtspiAccessible* document, RequestLog& log) {
   auto iface = adoptObject(atspi_accessible_get_document_iface(document));
   if (!iface) return std::nullopt;
-  unsigned timeoutsBefore = requestTimeouts;
-  ErrorSink sink;
+  ErrorSink sink(log);
   gchar* uri = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("URI"), sink.out());
   std::optional<std::string> address = takeString(uri, sink);
   if (address && !address->empty()) return address;
   // A browser that did not answer in time is not asked a second question:
   // an ending waits on at most the request in flight.
-  if (requestTimeouts != timeoutsBefore) return address;
+  if (log.timedOut()) return address;
   // Gecko names the address DocURL.
-  ErrorSink urlSink;
+  ErrorSink urlSink(log);
   gchar* url = atspi_document_get_document_attribute_value(iface.get(), const_cast<gchar*>("DocURL"), urlSink.out());
   std::optional<std::string> docUrl = takeString(url, urlSink);
   return docUrl && !docUrl->empty() ? docUrl : address;
@@ -131,22 +130,22 @@ std::optional<std::string> documentUri(AtspiAccessible* document) {
 
 /// The first web document below a window, by one Collection search; no value
 /// when the window offers no Collection interface.
-std::optional<GObjectOwned<AtspiAccessible>> findDocumentByCollection(AtspiAccessible* window) {
+std::optional<GObjectOwned<AtspiAccessible>> findDocumentByCollection(AtspiAccessible* window, RequestLog& log) {
   GArrayOwned roles(g_array_new(FALSE, FALSE, sizeof(gint)));
   gint role = ATSPI_ROLE_DOCUMENT_WEB;
   g_array_append_val(roles.get(), role);
   auto rule = adoptObject(atspi_match_rule_new(nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
                                                ATSPI_Collection_MATCH_NONE, roles.get(), ATSPI_Collection_MATCH_ANY,
                                                nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
-  return firstCollectionMatch(window, rule.get());
+  return firstCollectionMatch(window, rule.get(), log);
 }
 
 /// The web document shown in a window: found afresh each time, since an old
 /// document keeps answering with its old address after a navigation.
-std::optional<std::string> windowDocument(AtspiAccessible* window) {
-  if (std::optional<GObjectOwned<AtspiAccessible>> document = findDocumentByCollection(window)) {
+std::optional<std::string> windowDocument(AtspiAccessible* window, RequestLog& log) {
+  if (std::optional<GObjectOwned<AtspiAccessible>> document = findDocumentByCollection(window, log)) {
     if (!*document) return std::nullopt;
-    return documentUri(document->get());
+    return documentUri(document->get(), log);
   }
   // No Collection interface: a breadth-first look a few levels down.
   std::deque<std::pair<GObjectOwned<AtspiAccessible>, int>> queue;
@@ -154,11 +153,11 @@ std::optional<std::string> windowDocument(AtspiAccessible* window) {
   while (!queue.empty()) {
     auto [node, depth] = std::move(queue.front());
     queue.pop_front();
-    if (roleOf(node.get()) == ATSPI_ROLE_DOCUMENT_WEB) {
-      if (auto uri = documentUri(node.get())) return uri;
+    if (roleOf(node.get(), log) == ATSPI_ROLE_DOCUMENT_WEB) {
+      if (auto uri = documentUri(node.get(), log)) return uri;
     }
     if (depth >= 6) continue;
-    if (std::optional<ChildObjects> children = childObjects(node.get())) {
+    if (std::optional<ChildObjects> children = childObjects(node.get(), log)) {
       for (auto& child : *children) queue.emplace_back(std::move(child), depth + 1);
     }
   }
@@ -166,38 +165,39 @@ std::optional<std::string> windowDocument(AtspiAccessible* window) {
 }
 
 /// A window's title as macOS gives it: the page's title alone.
-std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName) {
-  ErrorSink sink;
+std::string windowTitle(AtspiAccessible* window, std::string name, const ApplicationName& applicationName,
+                        RequestLog& log) {
+  ErrorSink sink(log);
   auto app = adoptObject(atspi_accessible_get_application(window, sink.out()));
   if (!app) return name;
   std::optional<std::string> appName = applicationName ? applicationName(app.get()) : std::nullopt;
-  if (!appName) appName = nameOf(app.get());
+  if (!appName) appName = nameOf(app.get(), log);
   return appName ? withoutApplicationSuffix(std::move(name), *appName) : name;
 }
 
-std::optional<AttributeValue> linkAddress(AtspiAccessible* a, AtspiRole role) {
+std::optional<AttributeValue> linkAddress(AtspiAccessible* a, AtspiRole role, RequestLog& log) {
   if (role == ATSPI_ROLE_DOCUMENT_WEB) {
-    auto uri = documentUri(a);
+    auto uri = documentUri(a, log);
     if (!uri) return std::nullopt;
     return AttributeValue(Address{*uri});
   }
   if (role != ATSPI_ROLE_LINK) return std::nullopt;
   auto link = adoptObject(atspi_accessible_get_hyperlink(a));
   if (!link) return std::nullopt;
-  ErrorSink sink;
+  ErrorSink sink(log);
   auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, sink.out()), sink);
   if (!uri || uri->empty()) return std::nullopt;
   return AttributeValue(Address{*uri});
 }
 
-std::optional<AttributeValue> windowsOf(AtspiAccessible* a, AtspiRole role) {
+std::optional<AttributeValue> windowsOf(AtspiAccessible* a, AtspiRole role, RequestLog& log) {
   if (role != ATSPI_ROLE_APPLICATION) return std::nullopt;
-  auto children = childrenOf(a, role);
+  auto children = childrenOf(a, role, log);
   if (!children) return std::nullopt;
   ElementList windows;
   for (const Element& child : *children) {
     auto* e = AtspiElement::of(child);
-    if (e && e->accessible() && isWindowRole(roleOf(e->accessible()).value_or(ATSPI_ROLE_INVALID))) {
+    if (e && e->accessible() && isWindowRole(roleOf(e->accessible(), log).value_or(ATSPI_ROLE_INVALID))) {
       windows.push_back(child);
     }
   }
@@ -212,37 +212,42 @@ std::optional<AttributeValue> text(std::optional<std::string> value) {
 }  // namespace
 
 std::optional<AtspiRole> roleOf(AtspiAccessible* accessible) {
-  ErrorSink sink;
+  RequestLog unlogged;
+  return roleOf(accessible, unlogged);
+}
+
+std::optional<AtspiRole> roleOf(AtspiAccessible* accessible, RequestLog& log) {
+  ErrorSink sink(log);
   AtspiRole role = atspi_accessible_get_role(accessible, sink.out());
   if (sink.failed()) return std::nullopt;
   return role;
 }
 
-std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible) {
-  std::optional<ClassAndId> read = readClassAndIdNow(accessible);
+std::pair<std::optional<AttributeValue>, std::optional<AttributeValue>> readClassAndId(AtspiAccessible* accessible,
+                                                                                    RequestLog& log) {
+  std::optional<ClassAndId> read = readClassAndIdNow(accessible, log);
   if (!read) return {};
   return {std::move(read->classes), std::move(read->id)};
 }
 
-std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
+std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible, RequestLog& log) {
   auto component = adoptObject(atspi_accessible_get_component_iface(accessible));
   if (!component) return std::nullopt;
-  ErrorSink sink;
+  ErrorSink sink(log);
   GMemoryOwned<AtspiRect> rect(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, sink.out()));
   if (sink.failed() || !rect) return std::nullopt;
   return *rect;
 }
 
-std::optional<AttributeValue> readAccessible(AtspiAccessible* a, Attribute attribute,
-                                             AccessibilitySwitch& accessibilitySwitch,
-                                             const ApplicationName& applicationName, WindowPlacement& placement) {
-  std::optional<AtspiRole> role = roleOf(a);
+std::optional<AttributeValue> readAccessible(AtspiAccessible* a, Attribute attribute, ReadContext& context,
+                                             RequestLog& log) {
+  std::optional<AtspiRole> role = roleOf(a, log);
   if (!role) return std::nullopt;
   if (attribute == Attribute::Role) {
     // A closed window's object keeps answering for a while (and its role
     // comes from libatspi's cache): a window has a role only while it is
     // still one of its application's windows.
-    if (isWindowRole(*role) && !stillAmongSiblings(a)) return std::nullopt;
+    if (isWindowRole(*role) && !stillAmongSiblings(a, log)) return std::nullopt;
     return AttributeValue(std::string(axRoleFor(*role)));
   }
   if (attribute == Attribute::Subrole) {
@@ -251,47 +256,47 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, Attribute attri
     return AttributeValue(subrole);
   }
   if (attribute == Attribute::RoleDescription) {
-    ErrorSink sink;
+    ErrorSink sink(log);
     return text(takeString(atspi_accessible_get_localized_role_name(a, sink.out()), sink));
   }
   if (attribute == Attribute::Title) {
-    auto name = nameOf(a);
+    auto name = nameOf(a, log);
     if (!name) return std::nullopt;
-    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, applicationName) : *name);
+    return AttributeValue(isWindowRole(*role) ? windowTitle(a, *name, context.applicationName, log) : *name);
   }
   if (attribute == Attribute::Description) {
-    ErrorSink sink;
+    ErrorSink sink(log);
     return text(takeString(atspi_accessible_get_description(a, sink.out()), sink));
   }
   if (attribute == Attribute::Value) {
     if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
       return std::nullopt;
     }
-    return text(ownText(a));
+    return text(ownText(a, log));
   }
-  if (attribute == Attribute::ClassList) return readClassAndId(a).first;
-  if (attribute == Attribute::Identifier) return readClassAndId(a).second;
+  if (attribute == Attribute::ClassList) return readClassAndId(a, log).first;
+  if (attribute == Attribute::Identifier) return readClassAndId(a, log).second;
   if (attribute == Attribute::Children) {
-    auto children = childrenOf(a, *role);
+    auto children = childrenOf(a, *role, log);
     if (!children) return std::nullopt;
     return AttributeValue(std::move(*children));
   }
-  if (attribute == Attribute::Windows) return windowsOf(a, *role);
+  if (attribute == Attribute::Windows) return windowsOf(a, *role, log);
   if (attribute == Attribute::Document) {
     if (!isWindowRole(*role)) return std::nullopt;
-    auto uri = windowDocument(a);
+    auto uri = windowDocument(a, log);
     if (!uri) return std::nullopt;
     return AttributeValue(Address{*uri});
   }
-  if (attribute == Attribute::Url) return linkAddress(a, *role);
+  if (attribute == Attribute::Url) return linkAddress(a, *role, log);
   if (attribute == Attribute::Position || attribute == Attribute::Size) {
-    FrameReading frame = placement.frameOf(a, *role);
+    FrameReading frame = context.placement.frameOf(a, *role, log);
     if (attribute == Attribute::Position) return frame.position ? std::optional(AttributeValue(*frame.position)) : std::nullopt;
     return frame.size ? std::optional(AttributeValue(*frame.size)) : std::nullopt;
   }
   if (attribute == Attribute::EnhancedUserInterface) {
     if (*role != ATSPI_ROLE_APPLICATION) return std::nullopt;
-    auto enabled = accessibilitySwitch.current();
+    auto enabled = context.accessibilitySwitch.current();
     if (!enabled) return std::nullopt;
     return AttributeValue(*enabled);
   }

@@ -31,6 +31,4 @@ void abandonRequests() {
   setRequestTimeout(1);
 }
 
-void shortenRequestTimeouts() { setRequestTimeout(shortRequestTimeoutMs); }
-
 }  // namespace quorvel::platform::linuxdesktop

@@ -4,10 +4,6 @@
 
 namespace quorvel::platform::linuxdesktop {
 
-/// Once a request of a pass timed out, the rest of the pass waits this long
-/// at most on anyone; an answering application replies in a millisecond or two.
-inline constexpr gint shortRequestTimeoutMs = 50;
-
 /// How long libatspi waits for each answer from now on, method calls and
 /// property reads alike; no start-up grace (libatspi would otherwise wait up
 /// to 15 s on an application that started recently). A plain store: callable
@@ -17,13 +13,12 @@ void setRequestTimeout(gint milliseconds);
 
 /// An ending: every request from now on fails at once. Sticky, so that a
 /// pass starting or a timed-out request shortening the waits on the main
-/// thread at the same moment cannot lengthen them again.
+/// thread at the same moment cannot lengthen them again (RequestBudget sets
+/// the waits through setRequestTimeout).
 void abandonRequests();
 
 /// The wait last set, for requests made without libatspi.
 gint currentRequestTimeout();
 
-/// setRequestTimeout(shortRequestTimeoutMs).
-void shortenRequestTimeouts();
 
 }  // namespace quorvel::platform::linuxdesktop

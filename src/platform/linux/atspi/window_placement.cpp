@@ -10,9 +10,9 @@ namespace quorvel::platform::linuxdesktop {
 WindowPlacement::WindowPlacement(bool wayland, std::unique_ptr<CompositorWindows> compositor)
     : wayland_(wayland), compositor_(std::move(compositor)) {}
 
-FrameReading WindowPlacement::frameOf(AtspiAccessible* accessible, AtspiRole role) {
+FrameReading WindowPlacement::frameOf(AtspiAccessible* accessible, AtspiRole role, RequestLog& log) {
   if (wayland_ && compositor_ && isWindowRole(role)) {
-    ErrorSink sink;
+    ErrorSink sink(log);
     guint pid = atspi_accessible_get_process_id(accessible, sink.out());
     GMemoryOwned<gchar> title(sink.failed() ? nullptr : atspi_accessible_get_name(accessible, sink.out()));
     if (!sink.failed() && title) {
@@ -21,7 +21,7 @@ FrameReading WindowPlacement::frameOf(AtspiAccessible* accessible, AtspiRole rol
       }
     }
   }
-  std::optional<AtspiRect> extents = extentsOf(accessible);
+  std::optional<AtspiRect> extents = extentsOf(accessible, log);
   if (!extents) return {};
   FrameReading reading{std::nullopt, Size{double(extents->width), double(extents->height)}};
   if (!wayland_) reading.position = Point{double(extents->x), double(extents->y)};

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/attribute_value.h"
+#include "platform/linux/atspi/request_budget.h"
 #include "platform/linux/compositor_windows.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -27,7 +28,7 @@ class WindowPlacement {
   /// `compositor` may be null (it does not tell where windows are).
   WindowPlacement(bool wayland, std::unique_ptr<CompositorWindows> compositor);
 
-  FrameReading frameOf(AtspiAccessible* accessible, AtspiRole role);
+  FrameReading frameOf(AtspiAccessible* accessible, AtspiRole role, RequestLog& log);
 
  private:
   bool wayland_;

@@ -10,14 +10,14 @@ namespace {
 TEST(RequestTimeouts, AnEndingKeepsEveryLaterWaitAtAMillisecond) {
   setRequestTimeout(1000);
   EXPECT_EQ(currentRequestTimeout(), 1000);
-  shortenRequestTimeouts();
-  EXPECT_EQ(currentRequestTimeout(), shortRequestTimeoutMs);
+  setRequestTimeout(50);  // a pass's waits shortened after a timeout
+  EXPECT_EQ(currentRequestTimeout(), 50);
 
   abandonRequests();
   EXPECT_EQ(currentRequestTimeout(), 1);
   setRequestTimeout(1000);  // a pass that started as the end was asked for
   EXPECT_EQ(currentRequestTimeout(), 1);
-  shortenRequestTimeouts();  // a request that timed out meanwhile
+  setRequestTimeout(50);  // a request that timed out meanwhile
   EXPECT_EQ(currentRequestTimeout(), 1);
 }
 

@@ -3,9 +3,10 @@
 // walk would otherwise wait for three answers per element, one after the
 // other (seconds on a large page before its first caption and MUTE line).
 
+#include "platform/linux/atspi/mirrored_reads.h"
+
 #include <dbus/dbus.h>
 
-#include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/atspi/atspi_bus_call.h"
 #include "platform/linux/atspi/atspi_children.h"
 #include "platform/linux/atspi/atspi_class_reads.h"
@@ -50,7 +51,8 @@ std::optional<std::string> textIn(DBusMessage* reply) {
 
 }  // namespace
 
-bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
+bool MirroredReads::prefetchSubtree(AtspiAccessible* root) {
+  RequestLog log(budget_);
   if (!mirror_ || !childListsReadable() || !_atspi_accessible_add_cache) return true;
   std::vector<GObjectOwned<AtspiAccessible>> level;
   level.push_back(retainObject(root));
@@ -78,7 +80,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
     std::vector<std::optional<ChildObjects>> objects(asked.size());
     std::vector<AtspiAccessible*> unknownRoles;
     std::size_t childCount = 0;
-    bool timedOut = askTogether(asked, "org.a11y.atspi.Accessible", "GetChildren", {},
+    bool timedOut = askTogether(asked, "org.a11y.atspi.Accessible", "GetChildren", {}, log,
                                 [&](std::size_t i, DBusMessage* answer) {
                                   // Beyond the bound, the walk reads the rest itself.
                                   if (fetched + childCount > maxElements) return;
@@ -91,7 +93,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
                                 });
     if (timedOut) return false;  // the walk asks the rest, bounded as a pass is
     // 2. Their roles, which libatspi keeps from then on.
-    timedOut = askTogether(unknownRoles, "org.a11y.atspi.Accessible", "GetRole", {},
+    timedOut = askTogether(unknownRoles, "org.a11y.atspi.Accessible", "GetRole", {}, log,
                            [&](std::size_t i, DBusMessage* answer) {
                              if (std::optional<AtspiRole> role = roleIn(answer)) {
                                unknownRoles[i]->role = *role;
@@ -109,7 +111,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
       }
     }
     std::vector<std::optional<std::optional<std::string>>> ownTexts(asked.size());
-    timedOut = askTogether(textAsked, "org.a11y.atspi.Text", "GetText", {0, -1},
+    timedOut = askTogether(textAsked, "org.a11y.atspi.Text", "GetText", {0, -1}, log,
                            [&](std::size_t t, DBusMessage* answer) { ownTexts[textOf[t]] = textIn(answer); });
     if (timedOut) return false;
     // 4. The level's children lists, kept as a read of them would keep them.
@@ -119,7 +121,7 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
       if (depth > 0 && !mirror_->subtreeStamp(asked[i])) continue;
       for (const auto& child : *objects[i]) next.push_back(retainObject(child.get()));
       ElementList children =
-          childrenFrom(asked[i], *role, std::move(*objects[i]), ownTexts[i] ? &*ownTexts[i] : nullptr);
+          childrenFrom(asked[i], *role, std::move(*objects[i]), log, ownTexts[i] ? &*ownTexts[i] : nullptr);
       // A document still being built is asked again, as a read asks it.
       if (children.empty() && isDocumentRole(*role)) continue;
       mirror_->store(asked[i], Attribute::Children, AttributeValue(std::move(children)), epochs[i]);
@@ -134,15 +136,14 @@ bool AtspiAccessibility::prefetchSubtree(AtspiAccessible* root) {
       classAsked.push_back(element.get());
       classEpochs.push_back(mirror_->epoch(element.get()));
     }
-    ClassListsRead read = readClassListsTogether(classAsked);
+    ClassListsRead lists = readClassListsTogether(classAsked, log);
     for (std::size_t i = 0; i < classAsked.size(); ++i) {
-      if (!read.answers[i] || !mirror_->subtreeStamp(classAsked[i])) continue;
-      mirror_->store(classAsked[i], Attribute::ClassList, std::move(read.answers[i]->classes), classEpochs[i]);
-      mirror_->store(classAsked[i], Attribute::Identifier, std::move(read.answers[i]->id), classEpochs[i]);
+      if (!lists.answers[i] || !mirror_->subtreeStamp(classAsked[i])) continue;
+      mirror_->store(classAsked[i], Attribute::ClassList, std::move(lists.answers[i]->classes), classEpochs[i]);
+      mirror_->store(classAsked[i], Attribute::Identifier, std::move(lists.answers[i]->id), classEpochs[i]);
     }
-    reads += asked.size() + unknownRoles.size() + textAsked.size() + classAsked.size();
     fetched += next.size();
-    if (read.timedOut) return false;
+    if (lists.timedOut) return false;
     if (fetched > maxElements) return true;
     level = std::move(next);
   }
