@@ -18,6 +18,14 @@ const TextList unknownLabels = {"unknown user",       "unknown",  "utilisateur i
                                 "inconnu",            "onbekende gebruiker", "onbekend",
                                 "usuario desconocido", "desconocido"};
 const TextList teamsAppHints = {"Microsoft Teams", "MSTeams"};
+// The web app's wrappers for Linux, by the names they take on the desktop.
+const TextList teamsLinuxAppHints = {"teams-for-linux", "Teams for Linux"};
+const TextList teamsWebHostHints = {"Google Chrome", "Chromium", "Microsoft Edge", "Brave", "Vivaldi", "Opera",
+                                    "Firefox"};
+// A page of Teams: its titles end so ("Chat | Microsoft Teams"), its
+// addresses are on these hosts.
+const TextList teamsPageHints = {"Microsoft Teams", "teams.microsoft.com", "teams.live.com",
+                                 "teams.cloud.microsoft"};
 const TextList speakingMarkers = {"is speaking",       "are speaking",      "est en train de parler",
                                   "sont en train de parler", "is aan het woord", "zijn aan het woord",
                                   "está hablando",     "están hablando"};
@@ -64,9 +72,17 @@ std::string envValue(const Environment& env, std::string_view name, std::string_
 
 void addPlatformWebHosts(Vocabulary& vocabulary, const Environment& env, std::string_view platformName) {
   if (platformName.substr(0, 5) != "linux") return;
-  auto given = env.find("TARVO_HOST_APP_HINTS");
-  if (given != env.end() && !given->second.empty()) return;
-  vocabulary.webHostHints.emplace_back("Firefox");
+  auto given = [&env](std::string_view name) {
+    auto found = env.find(name);
+    return found != env.end() && !found->second.empty();
+  };
+  if (!given("TARVO_HOST_APP_HINTS")) vocabulary.webHostHints.emplace_back("Firefox");
+  if (!given("TARVO_TEAMS_APP_HINTS")) {
+    namespace d = CaptionStrings;
+    vocabulary.teamsAppHints.insert(vocabulary.teamsAppHints.end(), d::teamsLinuxAppHints.begin(),
+                                    d::teamsLinuxAppHints.end());
+    vocabulary.teamsWebHostHints = d::teamsWebHostHints;
+  }
 }
 
 Vocabulary loadVocabulary(const Environment& env) {
@@ -80,6 +96,7 @@ Vocabulary loadVocabulary(const Environment& env) {
   v.selfCaptionLabels = envList(env, "TARVO_SELF_CAPTION_LABELS", d::selfCaptionLabels);
   v.unknownLabels = envList(env, "TARVO_UNKNOWN_LABELS", d::unknownLabels);
   v.teamsAppHints = envList(env, "TARVO_TEAMS_APP_HINTS", d::teamsAppHints);
+  v.teamsPageHints = d::teamsPageHints;
   v.speakingMarkers = envList(env, "TARVO_SPEAKING_PATTERN", d::speakingMarkers);
   v.nobodyLabels = envList(env, "TARVO_NOBODY_LABELS", d::nobodyLabels);
   v.captionRegionNames = envList(env, "TARVO_CAPTION_REGION_NAMES", d::captionRegionNames);

@@ -21,6 +21,9 @@ extern const char* const meetSpeakingAnchor;
 extern const TextList selfCaptionLabels;
 extern const TextList unknownLabels;
 extern const TextList teamsAppHints;
+extern const TextList teamsLinuxAppHints;
+extern const TextList teamsWebHostHints;
+extern const TextList teamsPageHints;
 extern const TextList speakingMarkers;
 extern const TextList nobodyLabels;
 extern const TextList captionRegionNames;
@@ -52,6 +55,12 @@ struct Vocabulary {
   TextList selfCaptionLabels;
   TextList unknownLabels;
   TextList teamsAppHints;
+  /// Browsers in which a Teams page is looked for as Teams applications are
+  /// (a window qualifies by its call controls); one of their windows counts
+  /// as a Teams window only while it shows a Teams page (`teamsPageHints` in
+  /// its title or address). Empty unless the platform adds them.
+  TextList teamsWebHostHints;
+  TextList teamsPageHints;
   TextList speakingMarkers;
   TextList nobodyLabels;
   TextList captionRegionNames;
@@ -69,10 +78,15 @@ struct Vocabulary {
 /// Reads the twenty TARVO_ variables, in their fixed order.
 Vocabulary loadVocabulary(const Environment& env);
 
-/// On Linux the meeting may be open in Firefox too: Gecko puts the pages'
-/// `class` and `id` on its accessibility elements there (it does not on
-/// macOS, which the default list was made for). Adds "Firefox" to the web
-/// hosts unless TARVO_HOST_APP_HINTS gives the list.
+/// Where meetings run on Linux, beyond the lists made for macOS:
+/// - the meeting may be open in Firefox: Gecko puts the pages' `class` and
+///   `id` on its accessibility elements there. Adds "Firefox" to the web
+///   hosts unless TARVO_HOST_APP_HINTS gives the list;
+/// - Teams has no desktop application there: people join in a browser tab,
+///   a web app installed from the browser (a window of the browser's own
+///   process) or a community wrapper of the web app. Adds the wrappers to the
+///   Teams applications and the browsers as Teams web hosts, unless
+///   TARVO_TEAMS_APP_HINTS gives the list.
 void addPlatformWebHosts(Vocabulary& vocabulary, const Environment& env, std::string_view platformName);
 
 /// The self labels, then the unknown labels, each lower-cased, as a set of

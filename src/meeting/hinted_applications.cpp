@@ -14,7 +14,7 @@ Element findInHintedApplications(const ElementAccess& access, platform::Workspac
     enhanced.enableAccessibility(app, pid);
     auto windows = access.axElementList(app, Attribute::Windows);
     if (!windows) continue;
-    if (Element found = search(HintedApplication{pid, app, *windows})) return found;
+    if (Element found = search(HintedApplication{application, pid, app, *windows})) return found;
   }
   return {};
 }

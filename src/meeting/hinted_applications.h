@@ -14,6 +14,7 @@ namespace quorvel {
 /// carries one of the hints, its accessibility switched on, and the windows
 /// it answered with.
 struct HintedApplication {
+  const platform::RunningApplication& running;
   platform::Pid pid = 0;
   Element element;
   const std::vector<Element>& windows;

@@ -4,6 +4,7 @@
 
 #include "common/tunables.h"
 #include "meeting/collect_texts.h"
+#include "meeting/merged_caption.h"
 #include "platform/roles.h"
 #include "text/unicode_text.h"
 
@@ -42,6 +43,7 @@ void TeamsCaptionReader::reportSpeakingNote(const Element& group, const std::str
 }
 
 void TeamsCaptionReader::write(const TeamsFinding& found) {
+  if (!found.caption && knownNames_.size() < tunables::MAX_KNOWN_NAMES) knownNames_.insert(text::nameKey(found.speaker));
   if (found.caption) {
     captions_.emitCaptionOnce(found.speaker, found.text);
   } else {
@@ -69,7 +71,9 @@ void TeamsCaptionReader::readTeams(const Element& element, int depth, bool inReg
   }
   std::size_t firstFinding = walk.findings.size();
   std::size_t countBefore = walk.budget.count();
+  std::size_t unsplitBefore = walk.unsplit;
   readStep(element, depth, inRegion, walk);
+  if (walk.unsplit != unsplitBefore) stamp.reset();
   memo_.remember(element, stamp, depth, inRegion, true, walk.findings, firstFinding,
                  walk.budget.count() - countBefore + 1);
 }
@@ -95,6 +99,15 @@ void TeamsCaptionReader::readStep(const Element& element, int depth, bool inRegi
   if (region && text::containsEntry(access_.axClassList(element), vocabulary_.captionBodyAnchor)) {
     std::vector<std::string> texts;
     collectTexts(access_, element, 0, MAX_DEPTH, texts);
+    if (texts.size() == 1) {
+      // Gecko gives inline spans no element: "Annhello" for "Ann", "hello".
+      std::vector<std::string> split = splitMergedCaption(texts.front(), knownNames_);
+      if (split.size() >= 2) {
+        texts = std::move(split);
+      } else {
+        ++walk.unsplit;
+      }
+    }
     if (texts.size() >= 2) {
       walk.findings.push_back({true, texts.front(), joinWithSpaces(texts, 1)});
       write(walk.findings.back());

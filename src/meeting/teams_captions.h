@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "accessibility/element_access.h"
 #include "accessibility/subtree_memo.h"
@@ -41,6 +42,9 @@ class TeamsCaptionReader {
   struct Walk {
     std::vector<TeamsFinding> findings;
     WalkBudget budget{tunables::MAX_WALK_ELEMENTS};
+    // Caption entries read as one text no known name splits: what is below
+    // them is walked again until one does, not taken from the memo.
+    std::size_t unsplit = 0;
   };
   void readTeams(const Element& element, int depth, bool inRegion, Walk& walk);
   /// One step of the walk as specified, recording what it writes.
@@ -53,6 +57,9 @@ class TeamsCaptionReader {
   LineOutput& output_;
   CaptionMemory& captions_;
   SubtreeMemo<TeamsFinding> memo_;
+  /// The speakers' names seen in speaking notes (name keys), bounded: Gecko
+  /// reads an entry's name and words as one text, split at a known name.
+  std::unordered_set<std::string> knownNames_;
 };
 
 }  // namespace quorvel

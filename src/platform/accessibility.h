@@ -64,6 +64,12 @@ class Accessibility {
   /// what it read keeps their class lists and ids, and those of everything
   /// above them, current on every pass; answers never depend on it.
   virtual void keepFresh(const std::vector<Element>& /*elements*/) {}
+  /// The logic walks this application's windows on every pass (a browser
+  /// searched for a call page it may not show): a backend that keeps what it
+  /// read keeps this application's elements, as it keeps those of an
+  /// application watched for notifications, so that `subtreeStamp` can tell
+  /// nothing changed there. Answers never depend on it.
+  virtual void walksEveryPass(Pid /*pid*/) {}
   /// A number that changes whenever a read of this element, or of anything
   /// below it, could answer differently than before; none when the backend
   /// cannot tell. A walk may reuse what it found below an element whose

@@ -101,6 +101,22 @@ std::size_t graphemeCount(std::string_view text) {
   return count;
 }
 
+std::string leadingGraphemes(std::string_view text, std::size_t count) {
+  if (graphemeCount(text) <= count) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iterator(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  icu::UnicodeString u = toUnicode(text);
+  if (!iterator) return std::string(text);
+  iterator->setText(u);
+  int32_t end = iterator->first();
+  for (std::size_t i = 0; i < count && end != icu::BreakIterator::DONE; ++i) end = iterator->next();
+  if (end == icu::BreakIterator::DONE) return std::string(text);
+  std::string kept;
+  u.tempSubString(0, end).toUTF8String(kept);
+  return kept + "\u2026";
+}
+
 std::optional<std::size_t> findIgnoringCase(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return std::nullopt;
   std::vector<CodePoint> hay = foldedCodePoints(haystack);

@@ -21,6 +21,9 @@ std::string nameKey(std::string_view text);
 
 /// Length in user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
+/// The first `count` user-perceived characters of the text, followed by "…"
+/// when some were left out; the text unchanged when it is no longer.
+std::string leadingGraphemes(std::string_view text, std::size_t count);
 
 /// Byte offset in `haystack` of the first occurrence of `needle`, comparing
 /// code points under simple case folding. An empty needle occurs nowhere.

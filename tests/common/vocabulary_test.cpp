@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "text/unicode_text.h"
 
 namespace quorvel {
@@ -80,6 +82,34 @@ TEST(PlatformWebHosts, FirefoxIsWatchedOnLinuxUnlessTheListIsGiven) {
     TextList expected = before;
     if (c.firefoxAdded) expected.push_back("Firefox");
     EXPECT_EQ(v.webHostHints, expected) << c.platform;
+  }
+}
+
+TEST(PlatformWebHosts, TeamsIsLookedForInBrowsersAndWrappersOnLinuxUnlessTheListIsGiven) {
+  struct Case {
+    const char* platform;
+    Environment env;
+    TextList teamsApps;
+    bool browsers;
+  } cases[] = {
+      {"linux", {}, {"Microsoft Teams", "MSTeams", "teams-for-linux", "Teams for Linux"}, true},
+      {"linux", {{"TARVO_TEAMS_APP_HINTS", ""}}, {"Microsoft Teams", "MSTeams", "teams-for-linux", "Teams for Linux"},
+       true},
+      // The host's list replaces everything: its applications, no browsers.
+      {"linux", {{"TARVO_TEAMS_APP_HINTS", "Chromium"}}, {"Chromium"}, false},
+      {"sim", {}, {"Microsoft Teams", "MSTeams"}, false},
+  };
+  for (const auto& c : cases) {
+    Vocabulary v = loadVocabulary(c.env);
+    addPlatformWebHosts(v, c.env, c.platform);
+    EXPECT_EQ(v.teamsAppHints, c.teamsApps) << c.platform;
+    EXPECT_EQ(v.teamsWebHostHints.empty(), !c.browsers) << c.platform;
+    if (c.browsers) {
+      EXPECT_NE(std::find(v.teamsWebHostHints.begin(), v.teamsWebHostHints.end(), "Firefox"),
+                v.teamsWebHostHints.end());
+      EXPECT_NE(std::find(v.teamsWebHostHints.begin(), v.teamsWebHostHints.end(), "Chromium"),
+                v.teamsWebHostHints.end());
+    }
   }
 }
 

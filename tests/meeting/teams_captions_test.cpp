@@ -125,5 +125,30 @@ TEST(TeamsWalk, AnUnchangedSubtreeWritesTheSameLinesWithoutReads) {
   EXPECT_EQ(walk(), Lines{"SAMPLE\tBob\t1"}) << "a new stamp: read again";
 }
 
+// Gecko gives inline spans no element: an entry whose speaker and words are
+// spans reads as one text, split at a name the speaking notes taught.
+TEST(TeamsCaptions, AnEntryReadAsOneTextIsSplitAtASpeakerNamedInANote) {
+  testing::ObserverHarness h(windowJson(R"({"id": "note", "AXRole": "AXGroup", "AXDescription": "Nobody is speaking"},
+    {"AXDescription": "Live Captions", "children": [
+      {"AXDOMClassList": ["fui-ChatMessageCompact__body"], "children": ["Ann Leehello there"]},
+      {"AXDOMClassList": ["fui-ChatMessageCompact__body"], "children": ["said by someone unknown"]}]})"),
+                             {}, "", "teams");
+  h.sim->accessibility.stamps = 1;  // nothing below changes: a walk may reuse the last one's findings
+  auto walk = [&] {
+    h.session.teamsCaptions.readTeams(testing::elementNamed(*h.sim, "w"), 0, false);
+    return h.takeLines();
+  };
+  EXPECT_TRUE(walk().empty()) << "no name known yet: nothing made up";
+  testing::nodeNamed(*h.sim, "note")->attributes[platform::Attribute::Description] =
+      platform::AttributeValue(std::string("Ann Lee is speaking"));
+  // The same stamps: what held an entry no name split was not kept, so the
+  // walk reads it again now that a name is known.
+  EXPECT_EQ(walk(), (Lines{"SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\thello there"}));
+  testing::nodeNamed(*h.sim, "note")->attributes[platform::Attribute::Description] =
+      platform::AttributeValue(std::string("Nobody is speaking"));
+  h.sim->accessibility.stamps = 3;
+  EXPECT_TRUE(walk().empty()) << "the name stays known; the caption was written once";
+}
+
 }  // namespace
 }  // namespace quorvel

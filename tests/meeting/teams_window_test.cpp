@@ -66,5 +66,83 @@ TEST(TeamsWindow, AnyWindowOfATeamsApplicationCounts) {
   EXPECT_FALSE(h.session.teamsWindows.teamsAppHasWindow());
 }
 
+// Teams as Linux users have it: a tab among others in a browser, a web app
+// window of the browser's own process, Firefox; found with no variable set.
+constexpr const char* kBrowsers = R"json({"applications": [
+  {"id": "chromium", "name": "Chromium", "pid": 50, "windows": [
+    {"id": "news", "AXTitle": "News", "children": [{"AXRole": "AXWebArea", "children": [{"id": "story", "AXDOMIdentifier": "story"}]}]},
+    {"id": "call", "AXTitle": "Weekly sync | Microsoft Teams",
+     "children": [{"AXRole": "AXWebArea", "children": [{"children": [{"AXDOMIdentifier": "hangup-button"}]}]}]}]},
+  {"id": "firefox", "name": "Firefox", "pid": 51, "windows": [{"id": "mail", "AXTitle": "Inbox"}]}
+]})json";
+
+TEST(TeamsWindow, OnLinuxACallInABrowserIsFoundByItsContentWithNoVariableSet) {
+  ObserverHarness h(kBrowsers, {}, "", "teams", "linux");
+  EXPECT_TRUE(h.session.teamsWindows.findTeamsMeetingWindow() == testing::elementNamed(*h.sim, "call"));
+  EXPECT_EQ(h.session.observed.observedPid, 50);
+  EXPECT_EQ(h.lines(), Lines{"INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams subrole= windows=2 candidates=1"});
+  EXPECT_TRUE(h.sim->accessibility.walkedEveryPass.contains(50)) << "a backend that keeps what it read keeps it";
+
+  ObserverHarness given(kBrowsers, {{"TARVO_TEAMS_APP_HINTS", "Firefox"}}, "", "teams", "linux");
+  EXPECT_FALSE(given.session.teamsWindows.findTeamsMeetingWindow()) << "the host's list replaces the browsers";
+  ObserverHarness elsewhere(kBrowsers, {}, "", "teams");
+  EXPECT_FALSE(elsewhere.session.teamsWindows.findTeamsMeetingWindow()) << "only on Linux";
+}
+
+TEST(TeamsWindow, ABrowserWithManyWindowsNamesABoundedListOfTitles) {
+  std::string windows;
+  for (int i = 0; i < 12; ++i) {
+    windows += std::string(i ? "," : "") + R"({"AXTitle": "Tab )" + std::to_string(i) + " " + std::string(90, 'x') + R"("})";
+  }
+  ObserverHarness h(R"({"applications": [{"name": "Google Chrome", "pid": 52, "windows": [)" + windows + "]}]}", {}, "",
+                    "teams", "linux");
+  EXPECT_FALSE(h.session.teamsWindows.findTeamsMeetingWindow());
+  ASSERT_EQ(h.lines().size(), 1u);
+  std::string line = h.lines()[0];
+  EXPECT_EQ(line.rfind("ERR\tteams call window not found\tanchor=hangup-button windows=12 titles=Tab 0 xxx", 0), 0u);
+  std::string cut = "Tab 0 " + std::string(74, 'x') + "\u2026|Tab 1 ";
+  EXPECT_NE(line.find(cut), std::string::npos) << "each title cut to 80 characters";
+  EXPECT_EQ(line.substr(line.size() - 4), "|\u2026") << "eight titles, then an ellipsis";
+  EXPECT_EQ(line.find("Tab 8"), std::string::npos);
+}
+
+TEST(TeamsWindow, AWindowSearchedInVainIsNotWalkedAgainWhileNothingBelowItChanged) {
+  ObserverHarness h(kBrowsers, {}, "", "teams", "linux");
+  h.sim->accessibility.stamps = 1;
+  h.session.teamsWindows.findTeamsMeetingWindow();
+  h.sim->desktop.stats.trackPairs = true;
+  h.sim->desktop.stats.reset();
+  h.session.teamsWindows.findTeamsMeetingWindow();
+  const sim::Node* story = testing::nodeNamed(*h.sim, "story").get();
+  for (const auto& [pair, count] : h.sim->desktop.stats.perPair) {
+    EXPECT_NE(pair.first, story) << "the news window's page was walked again";
+  }
+  // Something changed below it: walked again, and a call there is found.
+  testing::nodeNamed(*h.sim, "story")->attributes[platform::Attribute::Identifier] =
+      platform::AttributeValue(std::string("hangup-button"));
+  h.sim->accessibility.stamps = 2;
+  EXPECT_TRUE(h.session.teamsWindows.findTeamsMeetingWindow() == testing::elementNamed(*h.sim, "news"));
+}
+
+TEST(TeamsWindow, ABrowserCountsAsATeamsWindowOnlyWhileItShowsTeams) {
+  struct Case {
+    const char* name;
+    const char* window;
+    bool counts;
+  } cases[] = {
+      {"the tab went back to the calendar", R"({"AXTitle": "Calendar | Microsoft Teams"})", true},
+      {"a Teams address whatever its title", R"({"AXTitle": "Loading", "AXDocument": {"url": "https://teams.microsoft.com/v2/"}})", true},
+      {"another page", R"({"AXTitle": "Inbox", "AXDocument": {"url": "https://mail.example.com/"}})", false},
+  };
+  for (const Case& c : cases) {
+    ObserverHarness h(std::string(R"({"applications": [{"name": "Chromium", "pid": 53, "windows": [)") + c.window + "]}]}",
+                      {}, "", "teams", "linux");
+    EXPECT_EQ(h.session.teamsWindows.teamsAppHasWindow(), c.counts) << c.name;
+  }
+  ObserverHarness wrapper(R"({"applications": [{"name": "teams-for-linux", "pid": 54, "windows": [{"AXTitle": "x"}]}]})",
+                          {}, "", "teams", "linux");
+  EXPECT_TRUE(wrapper.session.teamsWindows.teamsAppHasWindow()) << "any window of the wrapper, as of Teams itself";
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -77,5 +77,36 @@ TEST_F(TeamsBranchTest, NothingIsCountedBeforeTheFirstCall) {
   EXPECT_TRUE(h.lines().empty());
 }
 
+// The same call in a browser tab, found with no variable set on Linux: the
+// browser stays, so its windows decide whether the call is over.
+constexpr const char* kTeamsTab = R"json({"applications": [{"id": "chromium", "name": "Chromium", "pid": 60,
+  "attributes": {"AXEnhancedUserInterface": false}, "windows": [
+  {"id": "other", "AXTitle": "News"},
+  {"id": "tab", "AXTitle": "Weekly | Microsoft Teams", "AXPosition": {"point": [10, 20]}, "AXSize": {"size": [300, 200]},
+   "children": [{"id": "page", "AXRole": "AXWebArea", "children": [{"AXDOMIdentifier": "hangup-button"}]}]}
+]}]})json";
+
+TEST(TeamsInABrowser, TheTabGoingBackToTheCalendarIsNoEndButLeavingTeamsIs) {
+  testing::ObserverHarness h{kTeamsTab, {}, "", "teams", "linux"};
+  auto tab = testing::nodeNamed(*h.sim, "tab");
+  scanOnce(h.session);
+  EXPECT_EQ(linesOfKind(h.lines(), "MUTE").size(), 1u);
+  // The call ends: the tab shows the calendar.
+  h.sim->desktop.remove(testing::nodeNamed(*h.sim, "page"));
+  tab->attributes[platform::Attribute::Title] = platform::AttributeValue(std::string("Calendar | Microsoft Teams"));
+  for (int i = 0; i < 20; ++i) scanOnce(h.session);
+  EXPECT_FALSE(h.sim->process.exitStatus);
+  EXPECT_EQ(h.session.counters.missCount, 0);
+  // The tab is closed (the window shows another one): the fifth pass ends it.
+  tab->attributes[platform::Attribute::Title] = platform::AttributeValue(std::string("News"));
+  h.takeLines();
+  for (int i = 0; i < 4; ++i) scanOnce(h.session);
+  EXPECT_FALSE(h.sim->process.exitStatus);
+  scanOnce(h.session);
+  EXPECT_EQ(h.lines(), (Lines{"ERR\tteams call window not found\tanchor=hangup-button windows=2 titles=News|News", "GONE"}));
+  EXPECT_EQ(h.sim->process.exitStatus, 0);
+  EXPECT_EQ(h.sim->desktop.journal.back().value, "false") << "the browser's setting put back";
+}
+
 }  // namespace
 }  // namespace quorvel

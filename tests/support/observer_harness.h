@@ -15,13 +15,21 @@ namespace quorvel::testing {
 
 /// An observer session on an in-memory desktop with a virtual clock.
 struct ObserverHarness {
+  /// `platformName` decides the platform's additions to the vocabulary
+  /// (addPlatformWebHosts): "linux" for the hosts found there.
   explicit ObserverHarness(std::string_view description, const Environment& env = {},
                            std::string title = "Meet - abc-defg-hij",
-                           std::string token = "abc-defg-hij")
+                           std::string token = "abc-defg-hij", std::string_view platformName = "sim")
       : sim(simFrom(description)),
-        vocabulary(loadVocabulary(env)),
+        vocabulary(vocabularyFor(env, platformName)),
         output(sim->streams),
         session(sim->platform(), vocabulary, settingsFor(title, token, *sim), output) {}
+
+  static Vocabulary vocabularyFor(const Environment& env, std::string_view platformName) {
+    Vocabulary vocabulary = loadVocabulary(env);
+    addPlatformWebHosts(vocabulary, env, platformName);
+    return vocabulary;
+  }
 
   static ObserverSettings settingsFor(const std::string& title, const std::string& token,
                                       sim::SimTestPlatform& sim) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "platform/accessibility.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -35,6 +37,8 @@ class SimAccessibility : public platform::Accessibility {
   /// desktop needs not act on; kept so that tests can see it).
   void keepFresh(const std::vector<platform::Element>& elements) override { keptFresh = elements; }
   std::vector<platform::Element> keptFresh;
+  void walksEveryPass(platform::Pid pid) override { walkedEveryPass.insert(pid); }
+  std::set<platform::Pid> walkedEveryPass;
   /// Off by default. When set, every element's subtree stamp is this one
   /// number, which a test changes with the desktop (walks then reuse what
   /// they found while it stays the same).

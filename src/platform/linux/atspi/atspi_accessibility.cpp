@@ -61,6 +61,11 @@ void AtspiAccessibility::keepFresh(const std::vector<Element>& elements) {
   }
 }
 
+void AtspiAccessibility::walksEveryPass(Pid pid) {
+  if (!ready()) return;
+  if (auto app = findApplication(pid)) reads_.mirrorApplication(busNameOf(app.get()));
+}
+
 std::optional<std::uint64_t> AtspiAccessibility::subtreeStamp(const Element& element) {
   const AtspiElement* e = AtspiElement::of(element);
   if (!e || e->kind() != AtspiElement::Kind::Accessible) return std::nullopt;

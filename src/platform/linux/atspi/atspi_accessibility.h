@@ -43,6 +43,7 @@ class AtspiAccessibility : public Accessibility {
   std::unique_ptr<NotificationObserver> createObserver(Pid pid, NotificationCallback callback) override;
   void watchTokens(const std::vector<std::string>& tokens) override { reads_.watchTokens(tokens); }
   void keepFresh(const std::vector<Element>& elements) override;
+  void walksEveryPass(Pid pid) override;
   std::optional<std::uint64_t> subtreeStamp(const Element& element) override;
   void passStarted() override;
   void passEnded() override;

@@ -47,6 +47,12 @@ class MainThreadAccessibility : public Accessibility {
       return true;
     });
   }
+  void walksEveryPass(Pid pid) override {
+    runOnMain<bool>(loop_, [&, this] {
+      inner_.walksEveryPass(pid);
+      return true;
+    });
+  }
   void keepFresh(const std::vector<Element>& elements) override {
     runOnMain<bool>(loop_, [&, this] {
       inner_.keepFresh(elements);
