@@ -164,7 +164,7 @@ def browser_name():
 
 
 class Browser:
-    def __init__(self, url, accessible=True, app=False):
+    def __init__(self, url, accessible=True, app=False, more_tabs=()):
         self.profile = tempfile.mkdtemp(prefix="quorvel-%s-" % BROWSER)
         if BROWSER == "firefox":
             # Firefox joins the accessibility bus when asked in its environment.
@@ -176,7 +176,7 @@ class Browser:
             with open(os.path.join(self.profile, "user.js"), "w") as f:
                 f.write(FIREFOX_PREFERENCES)
             command = ["firefox-esr", "--no-remote", "--profile", self.profile, "--width", "1200", "--height", "900",
-                       url]
+                       url] + list(more_tabs)
         else:
             env = dict(os.environ, ACCESSIBILITY_ENABLED="1")
             if not accessible:
@@ -186,7 +186,7 @@ class Browser:
                        "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                        "--disable-popup-blocking", "--user-data-dir=" + self.profile,
                        "--window-position=0,0", "--window-size=1200,900"] + wayland_flags() + \
-                      ["--app=" + url if app else url]
+                      ["--app=" + url if app else url] + list(more_tabs)
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def settle(self):
@@ -422,6 +422,45 @@ def scenario_teams(args, server):
         browser.close()
 
 
+def scenario_teams_in_a_tab(args, server, markup="inline", app=False):
+    """Teams as Linux users have it, found with no TARVO_ variable: the call
+    in a tab among others, or in the web app's window (`app`). Its lines as
+    in the Teams application. In a tab, the call ends and the tab shows the
+    calendar: no GONE while it does; then the tab goes to another site. The
+    app's window closes as the call ends. Either way: GONE, status 0, the
+    setting restored."""
+    server.go.discard("teams")
+    if app:
+        browser = Browser(server.url("teams.html?close=6000&markup=" + markup), app=True)
+    else:
+        page = server.url("teams.html?end=6000&leave=10000&markup=" + markup)
+        browser = Browser(page, more_tabs=[server.url("launcher.html"), server.url("meet.html")])
+    try:
+        browser.settle()
+        q = Quorvel(args.quorvel, ["", "teams", "live"])
+        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
+              "the Teams call window is found with no variable set", q)
+        check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
+        check_frames(q, "Weekly sync | Microsoft Teams")
+        check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
+        server.go.add("teams")
+        check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
+        if not app:
+            time.sleep(6)  # the call has ended; the tab shows the calendar
+            check(q.process.poll() is None, "no GONE while the tab shows Teams", q)
+        check(q.wait_for("GONE", 15) is not None, "GONE once the window left Teams", q)
+        status = q.wait(5)
+        check(status == 0, "exit status 0 after GONE, not %r" % status, q)
+        expected = ["SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\tLet us begin", "SAMPLE\tBob Ray\t1",
+                    "CAPTION\tBob Ray\tSure, the roadmap", "MUTE\t1", "GONE"]
+        ok, missing = in_order(q.lines, expected)
+        check(ok, "lines in order; missing %r" % missing, q)
+        check("SAMPLE\tNobody\t1" not in q.lines, "nobody is no speaker", q)
+        check(not is_enabled(), "accessibility switched back off after GONE", q)
+    finally:
+        browser.close()
+
+
 def scenario_list_and_dump(args, server):
     """`list` names the window and its address once the web content is on;
     `dump` writes its nodes with classes and identifiers."""
@@ -641,6 +680,9 @@ def main():
     scenarios = [("meet", lambda: scenario_meet(args, server)),
                  ("meet-block-markup", lambda: scenario_meet(args, server, "block")),
                  ("teams", lambda: scenario_teams(args, server)),
+                 ("teams-in-a-tab", lambda: scenario_teams_in_a_tab(args, server)),
+                 ("teams-in-a-tab-block-markup", lambda: scenario_teams_in_a_tab(args, server, "block")),
+                 ("teams-in-an-app-window", lambda: scenario_teams_in_a_tab(args, server, app=True)),
                  ("title-change", lambda: scenario_title_change(args, server)),
                  ("large-page-switched-on", lambda: scenario_large_page_switched_on(args)),
                  ("list-and-dump", lambda: scenario_list_and_dump(args, server)),
@@ -651,9 +693,11 @@ def main():
         scenarios.append(("no-compositor-frames", lambda: scenario_no_compositor_frames(args, server)))
         scenarios.append(("frozen-compositor", lambda: scenario_frozen_compositor(args, server)))
     if BROWSER == "firefox":
-        # Meet in Firefox: the Meet tables and the endings. The Teams page and
-        # the browser-independent cases run with Chromium.
-        scenarios = [(name, run) for name, run in scenarios if name not in ("teams", "off-the-bus", "untrusted")]
+        # Meet and Teams tabs in Firefox: the tables and the endings. The
+        # browser-independent cases run with Chromium.
+        # Firefox installs no web apps: Teams runs in its tabs.
+        scenarios = [(name, run) for name, run in scenarios
+                     if name not in ("teams", "teams-in-an-app-window", "off-the-bus", "untrusted")]
         scenarios.append(("switched-on", lambda: scenario_firefox_switched_on(args, server)))
     place_browser_windows()
     failed = run_scenarios(scenarios, args.only)

@@ -103,7 +103,7 @@ def scenario_teams_app_closed(args, server):
     browser = Browser(server.url("teams.html?close=2000"), app=True)
     try:
         browser.settle()
-        q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": chromium_e2e.browser_name()})
+        q = Quorvel(args.quorvel, ["", "teams", "live"])  # no variable: the browser is where Teams runs
         check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\t"), 60) is not None,
               "the Teams call window is found", q)
         check(q.wait_for("MUTE\t0", 10) is not None, "the mic state", q)

@@ -264,3 +264,15 @@ def teams(elements=3000, participants=20, interval_ms=2000):
 </div>
 <script>%s</script></body></html>
 """ % (tiles, chat, script)
+
+
+def other(elements=5000, title="News", opens=""):
+    """A page that is no meeting, of about `elements` accessible elements (a
+    long article with comments); with `opens`, it opens that address in a
+    window of its own once loaded."""
+    script = ('<script>window.open(%s, "_blank", "popup")</script>'
+              % json.dumps(opens)) if opens else ""
+    return """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>%s</title></head><body>
+<div role="main"><h1>%s</h1>%s</div>%s</body></html>
+""" % (html.escape(title), html.escape(title), _chat(max(0, elements // 3)), script)

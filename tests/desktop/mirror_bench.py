@@ -49,6 +49,10 @@ PAGES = {
     "meet-50": dict(kind="meet", participants=50, elements=5000),
     "meet-150": dict(kind="meet", participants=150, elements=15000),
     "teams": dict(kind="teams", participants=20, elements=3000),
+    # The Teams page in the first of three tabs, a second window of another
+    # site beside it: about 3,000 + 3 x 5,000 elements in the browser, with
+    # no variable set (the browser found as a Teams host).
+    "teams-tabs": dict(kind="teams", participants=20, elements=3000, others=3),
     # Other shapes: the caption region 30 levels down at the end of the page;
     # the speaking mark 8 to 12 levels above the name label; 300 tiles in a grid.
     "meet-deep": dict(kind="meet", participants=50, elements=5000, caption_depth=30, captions_last=True),
@@ -62,13 +66,16 @@ PAGES = {
 SHAPE = ("caption_depth", "captions_last", "heights", "lowest_mark", "grid", "rich_tiles", "tiles_depth")
 MEET = (["Meet - abc-defg-hij", "abc-defg-hij", "live"], {})
 TEAMS = (["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": "Chromium"})
+TEAMS_BY_DEFAULT = (["", "teams", "live"], {})
 
 
 class Server:
-    def __init__(self, page):
+    def __init__(self, page, others=None):
+        """Serves `page`, and the pages of `others` at their paths."""
         self.go = False
         self.log = []
         server = self
+        others = others or {}
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
@@ -77,7 +84,7 @@ class Server:
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                body = page.encode()
+                body = others.get(self.path, page).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
@@ -324,13 +331,27 @@ def measure_page(options, name, run_mirrors):
         invocation = MEET
     else:
         page = meeting_page.teams(spec["elements"], spec["participants"], interval_ms=options.interval)
-        invocation = TEAMS
-    server = Server(page)
-    browser = chromium_e2e.Browser(server.url())
+        invocation = TEAMS_BY_DEFAULT if spec.get("others") else TEAMS
+    others = {}
+    for i in range(spec.get("others", 0)):
+        # The last opens a window of its own.
+        opens = "/other-%d" % (i + 1) if i == spec["others"] - 2 else ""
+        others["/other-%d" % i] = meeting_page.other(5000, "News %d" % i, opens)
+    server = Server(page, others)
+    base = server.url().rsplit("/", 1)[0]
+    tabs = [base + "/other-%d" % i for i in range(max(0, spec.get("others", 0) - 1))]
+    browser = chromium_e2e.Browser(server.url(), more_tabs=tabs)
     results = {}
     floor = None
     try:
         time.sleep(5 if spec["elements"] < 10000 else 10)
+        if spec.get("others"):
+            # Beside the call's window, not over it: Chromium stops showing
+            # the page of a window another one covers whole (this X server
+            # has no window manager to place it).
+            subprocess.run(["xdotool", "search", "--name", "News %d" % (spec["others"] - 1), "windowmove", "%@",
+                            "700", "500"], capture_output=True)
+            time.sleep(2)
         for mirror in run_mirrors:  # the page is still: steady passes
             calls = wall = None
             for _ in range(30):
