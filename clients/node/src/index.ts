@@ -9,6 +9,7 @@ export {
   type ScribeEvent,
   type ScribeOptions,
   type Snapshot,
+  type Started,
 } from "./scribe.js";
 export { Transcript, Changes, type Change, type Turn } from "./transcript.js";
 export { KeyName, type PasteChord } from "./keys.js";

@@ -20,7 +20,9 @@ export interface ObserveOptions extends HelperOptions {
 
 /**
  * A running observer. Events come as an async iterator (which ends with the
- * observer, and throws QuorvelEnded when it failed or crashed too often) and
+ * observer, and throws QuorvelEnded when it failed or crashed too often;
+ * leaving the loop early stops the observer; for a host that never iterates
+ * only the last 1,000 events are kept) and
  * as emitter events: "event" for every one, and each by its type ("caption",
  * "mute", ...); "stderr", "restart" ({code, signal, delayMs}) and "end" (an
  * Ending) besides.
@@ -28,11 +30,22 @@ export interface ObserveOptions extends HelperOptions {
 export class Observer extends EventEmitter implements AsyncIterable<ObserverEvent> {
   /** Resolves once the observer is over for good, with why. */
   readonly ended: Promise<Ending>;
-  private readonly queue = new EventQueue<ObserverEvent>();
+  private readonly queue: EventQueue<ObserverEvent>;
   private readonly supervisor: Supervisor;
 
   constructor(options: ObserveOptions) {
     super();
+    this.queue = new EventQueue<ObserverEvent>({
+      // Leaving the loop ends the observer: nobody reads what it would say.
+      onReturn: () => void this.stop(),
+      onDropped: (why, dropped) =>
+        this.emit(
+          "stderr",
+          why === "no reader"
+            ? "quorvel client: events are not kept for iteration: no iterator was taken (listen with .on())"
+            : `quorvel client: the iterator fell behind; ${dropped} oldest events let go`,
+        ),
+    });
     let settle!: (ending: Ending) => void;
     this.ended = new Promise((resolve) => (settle = resolve));
     this.supervisor = new Supervisor({
@@ -76,6 +89,11 @@ export class Observer extends EventEmitter implements AsyncIterable<ObserverEven
   /** STOP (or the end of input), then SIGTERM, then SIGKILL, each after its grace. */
   stop(): Promise<StopResult> {
     return this.supervisor.stop();
+  }
+
+  /** Events kept for the async iterator, not yet taken. */
+  get bufferedEvents(): number {
+    return this.queue.buffered;
   }
 
   [Symbol.asyncIterator](): AsyncIterator<ObserverEvent> {

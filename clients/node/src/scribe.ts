@@ -27,6 +27,12 @@ export type ScribeEvent =
   | { type: "pointer" }
   | { type: "unknown"; event: Record<string, unknown> };
 
+/** How the helper started: its first event. */
+export type Started =
+  | ({ state: "ready" } & Ready)
+  | { state: "permission_missing"; permission: string }
+  | { state: "keys_unavailable"; reason: string; message: string };
+
 export interface Snapshot {
   textField: boolean | null;
   app: string | null;
@@ -50,6 +56,8 @@ export interface PasteResult {
 export interface ScribeOptions extends HelperOptions {
   /** How long a reply may take (default 5 s; a paste 10 s). */
   replyTimeoutMs?: number;
+  /** How long the helper may take to say how it started (default 10 s). */
+  startTimeoutMs?: number;
 }
 
 type ReplyKind = "snapshot" | "clipboard_set" | "chord_sent";
@@ -59,7 +67,7 @@ interface Pending {
   id?: number;
   resolve(event: Record<string, unknown>): void;
   reject(error: Error): void;
-  timer: NodeJS.Timeout;
+  timer: NodeJS.Timeout | undefined;
   done: boolean;
 }
 
@@ -74,8 +82,18 @@ const helperEvents = new Set(["ready", "permission_missing", "keys_unavailable",
  * sets the trigger and armed keys again.
  */
 export class Scribe extends EventEmitter {
-  /** The first "ready": platform and version. Rejects on a version this client does not speak. */
+  /**
+   * The first "ready": platform and version. Rejects on a version this client
+   * does not speak. Comes only once keys can be watched: where a permission
+   * is missing or no keys can be had, it waits; `started` does not.
+   */
   readonly ready: Promise<Ready>;
+  /**
+   * The helper's first event, whichever it is: "ready", "permission_missing"
+   * or "keys_unavailable". Rejects with code "start_timeout" when none comes
+   * within `startTimeoutMs`, and as `ready` does when the helper ends first.
+   */
+  readonly started: Promise<Started>;
   readonly ended: Promise<Ending>;
   private readonly supervisor: Supervisor;
   private readonly pending: Pending[] = [];
@@ -85,6 +103,8 @@ export class Scribe extends EventEmitter {
   private trigger: string | null = null;
   private armed = { escape: false, enter: false };
   private over = false;
+  private noteStarted: (started: Started) => void;
+  private failStart: (error: Error) => void;
 
   constructor(options: ScribeOptions = {}) {
     super();
@@ -97,6 +117,26 @@ export class Scribe extends EventEmitter {
     });
     // A host that never awaits it must not see an unhandled rejection.
     this.ready.catch(() => {});
+    let resolveStarted!: (started: Started) => void;
+    let rejectStarted!: (error: Error) => void;
+    this.started = new Promise((resolve, reject) => {
+      resolveStarted = resolve;
+      rejectStarted = reject;
+    });
+    this.started.catch(() => {});
+    const startTimeoutMs = options.startTimeoutMs ?? 10_000;
+    const startTimer = setTimeout(
+      () => rejectStarted(new QuorvelError("start_timeout", `quorvel said nothing within ${startTimeoutMs} ms`)),
+      startTimeoutMs,
+    );
+    this.noteStarted = (started) => {
+      clearTimeout(startTimer);
+      resolveStarted(started);
+    };
+    this.failStart = (error) => {
+      clearTimeout(startTimer);
+      rejectStarted(error);
+    };
     let settle!: (ending: Ending) => void;
     this.ended = new Promise((resolve) => (settle = resolve));
 
@@ -125,7 +165,9 @@ export class Scribe extends EventEmitter {
       onEnd: (ending) => {
         this.over = true;
         const failed = ending.reason === "failed" || ending.reason === "gave-up";
-        rejectReady(failed ? new QuorvelEnded(ending) : new QuorvelError("not_running", "quorvel ended"));
+        const why = failed ? new QuorvelEnded(ending) : new QuorvelError("not_running", "quorvel ended");
+        rejectReady(why);
+        this.failStart(why);
         this.failAll(new QuorvelError("helper_exited", "quorvel ended before replying"));
         settle(ending);
         this.emit("end", ending);
@@ -153,7 +195,8 @@ export class Scribe extends EventEmitter {
     const command: Record<string, unknown> = { cmd: "paste_chord", submit: options.submit ?? false };
     if (options.chord) command.chord = options.chord;
     if (options.confirm) command.confirm = true;
-    // The confirmation comes after the reply, in the order of the pastes.
+    // The confirmation comes after the reply, in the order of the pastes;
+    // its wait begins with the reply (a helper slow to reply has not pasted).
     const confirmation = options.confirm ? this.expectConfirmation() : null;
     try {
       await this.request(command, "chord_sent", 2 * this.replyTimeoutMs);
@@ -162,6 +205,7 @@ export class Scribe extends EventEmitter {
       throw error;
     }
     if (!confirmation) return {};
+    this.startConfirmationWait(confirmation.pending);
     const read = await confirmation.promise;
     return { read: typeof read.read === "boolean" ? read.read : null, chord: String(read.chord ?? "") };
   }
@@ -243,19 +287,21 @@ export class Scribe extends EventEmitter {
   private expectConfirmation(): { pending: Pending; promise: Promise<Record<string, unknown>> } {
     let pending!: Pending;
     const promise = new Promise<Record<string, unknown>>((resolve, reject) => {
-      pending = {
-        kind: "chord_sent",
-        resolve,
-        reject,
-        done: false,
-        timer: setTimeout(() => {
-          pending.done = true;
-          reject(new QuorvelError("timeout", "no paste_read within 5 s"));
-        }, 5_000),
-      };
+      pending = { kind: "chord_sent", resolve, reject, done: false, timer: undefined };
     });
+    // Rejected while the paste's own reply is still awaited (the helper
+    // ended): that rejection is the caller's; this one must not go unhandled.
+    promise.catch(() => {});
     this.confirmations.push(pending);
     return { pending, promise };
+  }
+
+  private startConfirmationWait(pending: Pending): void {
+    if (pending.done) return;
+    pending.timer = setTimeout(() => {
+      pending.done = true;
+      pending.reject(new QuorvelError("timeout", "no paste_read within 5 s of chord_sent"));
+    }, 5_000);
   }
 
   private dropConfirmation(pending: Pending): void {
@@ -283,6 +329,7 @@ export class Scribe extends EventEmitter {
       const pending = this.confirmations.shift();
       if (pending && !pending.done) {
         clearTimeout(pending.timer);
+        pending.done = true;
         pending.resolve(event);
       }
       return;
@@ -290,13 +337,19 @@ export class Scribe extends EventEmitter {
     if (name === "ready") {
       const ready = { platform: String(event.platform ?? ""), version: String(event.version ?? "") };
       if (!supportsVersion(ready.version)) {
-        rejectReady(new UnsupportedVersion(ready.version, supportedVersions));
+        const refused = new UnsupportedVersion(ready.version, supportedVersions);
+        rejectReady(refused);
+        this.failStart(refused);
         void this.stop();
         return;
       }
       resolveReady(ready);
     }
     const typed = this.typed(name, event);
+    if (typed.type === "ready" || typed.type === "permission_missing" || typed.type === "keys_unavailable") {
+      const { type, ...rest } = typed;
+      this.noteStarted({ state: type, ...rest } as Started);
+    }
     this.emit("event", typed);
     this.emit(typed.type, typed);
   }

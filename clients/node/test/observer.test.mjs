@@ -175,3 +175,27 @@ test("Transcript: a caption that begins with its speaker's latest text replaces 
   for (const [[speaker, text], result] of steps) assert.equal(transcript.add({ speaker, text }), result, text);
   assert.equal(transcript.toString(), "Ann: Good morning all\nBo: Hi\nAnn: Next point");
 });
+
+test("leaving a for-await loop stops the observer; a host that never iterates keeps a bounded number of events", async () => {
+  const chatty = fakeBinary(`i=0; while [ $i -lt 3000 ]; do echo "CAPTION	Ann	word $i"; i=$((i+1)); done
+while read line; do [ "$line" = STOP ] && exit 0; done`);
+  const meetingLoop = observe({ binary: chatty, ...meeting, mode: "live" });
+  let seen = 0;
+  for await (const event of meetingLoop) {
+    if (event.type === "caption" && ++seen === 3) break;
+  }
+  const ending = await within(5000, meetingLoop.ended, "the helper ends after break");
+  assert.equal(ending.reason, "stopped");
+
+  const listened = observe({ binary: chatty, ...meeting, mode: "live" });
+  const notes = [];
+  listened.on("stderr", (line) => notes.push(line));
+  let heard = 0;
+  listened.on("caption", () => ++heard);
+  await within(5000, new Promise((resolve) => {
+    const check = setInterval(() => heard >= 3000 && (clearInterval(check), resolve()), 20);
+  }), "3,000 captions heard");
+  assert.ok(listened.bufferedEvents <= 1000, `kept ${listened.bufferedEvents} events for nobody`);
+  assert.ok(notes.some((n) => n.includes("no iterator was taken")), JSON.stringify(notes));
+  await listened.stop();
+});

@@ -97,3 +97,38 @@ while read line; do echo "$line" >> "$QUORVEL_TEST_LOG"; case "$line" in *crash*
   assert.deepEqual(commands.slice(-2), [{ cmd: "set_trigger", key: "F7" }, { cmd: "arm_enter" }]);
   await helper.stop();
 });
+
+test("a frozen helper and a confirmed paste: a timeout rejection, never an unhandled one", async () => {
+  const frozen = fakeBinary(`echo '{"event":"ready","platform":"x","version":"${clientVersion}"}'; while read line; do :; done`);
+  const unhandled = [];
+  const note = (reason) => unhandled.push(reason);
+  process.on("unhandledRejection", note);
+  try {
+    // The paste's reply may take 2 x 2.6 s: longer than the 5 s a confirmation waits.
+    const helper = scribe({ binary: frozen, replyTimeoutMs: 2600 });
+    await helper.ready;
+    await assert.rejects(helper.pasteChord({ confirm: true }), (e) => e.code === "timeout" && /paste_chord/.test(e.message));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(unhandled, []);
+    await helper.stop();
+  } finally {
+    process.off("unhandledRejection", note);
+  }
+});
+
+test("started settles on the helper's first event, whichever it is, and times out when none comes", async () => {
+  const cases = [
+    [`{"event":"permission_missing","permission":"accessibility"}`, { state: "permission_missing", permission: "accessibility" }],
+    [`{"event":"keys_unavailable","reason":"no_display","message":"no X display"}`,
+      { state: "keys_unavailable", reason: "no_display", message: "no X display" }],
+    [`{"event":"ready","platform":"x","version":"${clientVersion}"}`, { state: "ready", platform: "x", version: clientVersion }],
+  ];
+  for (const [first, expected] of cases) {
+    const helper = scribe({ binary: fakeBinary(`echo '${first}'; while read line; do :; done`) });
+    assert.deepEqual(await within(3000, helper.started, first), expected);
+    await helper.stop();
+  }
+  const silent = scribe({ binary: fakeBinary("while read line; do :; done"), startTimeoutMs: 200 });
+  await assert.rejects(silent.started, (e) => e instanceof QuorvelError && e.code === "start_timeout");
+  await silent.stop();
+});
