@@ -1,7 +1,7 @@
 import { scribe } from "quorvel";
 
 const helper = scribe();
-console.log(await helper.ready);
+console.log(await helper.started); // { state: "ready", ... }, or why keys cannot be watched yet
 helper.setTrigger("F5");
 helper.on("key", (key) => console.log(key));
 const target = await helper.snapshot();

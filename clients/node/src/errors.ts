@@ -15,17 +15,26 @@ export class QuorvelError extends Error {
   }
 }
 
-/** The helper is over for a reason a host must see: it failed, or crashed too often. */
+/**
+ * The helper is over for a reason a host must see: it failed, crashed too
+ * often, or never started (then `code` is the system's, ENOENT or EACCES,
+ * and `cause` its error).
+ */
 export class QuorvelEnded extends Error {
+  readonly code: string | undefined;
   constructor(readonly ending: Ending) {
     const how = ending.signal ? `signal ${ending.signal}` : `status ${ending.code}`;
     const last = ending.stderr.length ? `: ${ending.stderr[ending.stderr.length - 1]}` : "";
     super(
-      ending.reason === "gave-up"
-        ? `quorvel crashed ${ending.crashes} times in a row (last: ${how})${last}`
-        : `quorvel ended (${how})${last}`,
+      ending.startError
+        ? `quorvel could not be started (${ending.startError.code ?? "error"})${last}`
+        : ending.reason === "gave-up"
+          ? `quorvel crashed ${ending.crashes} times in a row (last: ${how})${last}`
+          : `quorvel ended (${how})${last}`,
+      ending.startError ? { cause: ending.startError } : undefined,
     );
     this.name = "QuorvelEnded";
+    this.code = ending.startError?.code;
   }
 }
 

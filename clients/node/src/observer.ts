@@ -6,9 +6,21 @@ import { QuorvelEnded } from "./errors.js";
 import { EventQueue } from "./event_queue.js";
 import { parseObserverLine, type ObserverEvent } from "./observer_lines.js";
 import { helperEnvironment, restartPolicy, stopGrace, type HelperOptions } from "./options.js";
+import type { Restart } from "./scribe.js";
 import { Supervisor, type Ending, type StopResult } from "./supervisor.js";
 
 export type ObserverMode = "live" | "dump" | "list" | "mic";
+
+type EventOfType<T extends ObserverEvent["type"]> = Extract<ObserverEvent, { type: T }>;
+
+/** What an Observer emits, by name: each line kind by its type, and the helper's own "end". */
+type LineEventMap = { [T in ObserverEvent["type"]]: [EventOfType<T>] };
+export interface ObserverEventMap extends LineEventMap {
+  event: [ObserverEvent];
+  stderr: [string];
+  restart: [Restart];
+  end: [Ending];
+}
 
 export interface ObserveOptions extends HelperOptions {
   /** The meeting window's title ("Meet - abc-defg-hij"); may be empty. */
@@ -27,7 +39,7 @@ export interface ObserveOptions extends HelperOptions {
  * "mute", ...); "stderr", "restart" ({code, signal, delayMs}) and "end" (an
  * Ending) besides.
  */
-export class Observer extends EventEmitter implements AsyncIterable<ObserverEvent> {
+export class Observer extends EventEmitter<ObserverEventMap> implements AsyncIterable<ObserverEvent> {
   /** Resolves once the observer is over for good, with why. */
   readonly ended: Promise<Ending>;
   private readonly queue: EventQueue<ObserverEvent>;
@@ -63,7 +75,7 @@ export class Observer extends EventEmitter implements AsyncIterable<ObserverEven
         const event = parseObserverLine(line);
         this.queue.push(event);
         this.emit("event", event);
-        this.emit(event.type, event);
+        (this.emit as (name: string, event: ObserverEvent) => boolean)(event.type, event);
       },
       onStderr: (line) => {
         options.onStderr?.(line);

@@ -33,7 +33,8 @@ export type ObserverEvent =
   /** `mic`: one process capturing from a microphone (pid 0: only the device level is known). */
   | { type: "mic"; pid: number; bundleId: string; path: string; name: string }
   /** `mic`: the end of one poll. */
-  | { type: "end" }
+  /** The end of one `mic` poll (its END line); not the helper's own end (the emitter's "end"). */
+  | { type: "mic_end" }
   | { type: "unknown"; kind: string; fields: string[] };
 
 /** "left,top,width,height" as integers, or null. */
@@ -94,7 +95,7 @@ export function parseObserverLine(line: string): ObserverEvent {
       if (rest.length < 4 || !/^\d+$/.test(rest[0])) return unknown(fields);
       return { type: "mic", pid: Number(rest[0]), bundleId: rest[1], path: rest[2], name: rest[3] };
     case "END":
-      return { type: "end" };
+      return { type: "mic_end" };
     default:
       return unknown(fields);
   }

@@ -4,7 +4,7 @@
 import { EventEmitter } from "node:events";
 
 import { QuorvelEnded, QuorvelError, UnsupportedVersion } from "./errors.js";
-import type { PasteChord } from "./keys.js";
+import { isTriggerKey, type PasteChord, type TriggerKey } from "./keys.js";
 import { helperEnvironment, restartPolicy, stopGrace, type HelperOptions } from "./options.js";
 import { Supervisor, type Ending, type StopResult } from "./supervisor.js";
 import { supportedVersions, supportsVersion } from "./version.js";
@@ -60,6 +60,28 @@ export interface ScribeOptions extends HelperOptions {
   startTimeoutMs?: number;
 }
 
+/** A crash the helper restarts after. */
+export interface Restart {
+  code: number | null;
+  signal: string | null;
+  delayMs: number;
+}
+
+/** What a Scribe emits, by name: `h.on("key", (e) => e.down)` is typed, `h.on("kye")` does not compile. */
+export interface ScribeEventMap {
+  event: [ScribeEvent];
+  ready: [Extract<ScribeEvent, { type: "ready" }>];
+  permission_missing: [Extract<ScribeEvent, { type: "permission_missing" }>];
+  keys_unavailable: [Extract<ScribeEvent, { type: "keys_unavailable" }>];
+  key: [Extract<ScribeEvent, { type: "key" }>];
+  reset: [Extract<ScribeEvent, { type: "reset" }>];
+  pointer: [Extract<ScribeEvent, { type: "pointer" }>];
+  unknown: [Extract<ScribeEvent, { type: "unknown" }>];
+  stderr: [string];
+  restart: [Restart];
+  end: [Ending];
+}
+
 type ReplyKind = "snapshot" | "clipboard_set" | "chord_sent";
 
 interface Pending {
@@ -81,7 +103,7 @@ const helperEvents = new Set(["ready", "permission_missing", "keys_unavailable",
  * "stderr", "restart" and "end". After a crash it restarts with backoff and
  * sets the trigger and armed keys again.
  */
-export class Scribe extends EventEmitter {
+export class Scribe extends EventEmitter<ScribeEventMap> {
   /**
    * The first "ready": platform and version. Rejects on a version this client
    * does not speak. Comes only once keys can be watched: where a permission
@@ -210,8 +232,14 @@ export class Scribe extends EventEmitter {
     return { read: typeof read.read === "boolean" ? read.read : null, chord: String(read.chord ?? "") };
   }
 
-  /** A W3C key code name ("F5"); null clears it. Set again after a restart. */
-  setTrigger(key: string | null): void {
+  /**
+   * A W3C key code name ("F5"); null clears it. Set again after a restart.
+   * Throws QuorvelError "unknown_key" for a name the helper does not know.
+   */
+  setTrigger(key: TriggerKey | null): void {
+    if (key !== null && !isTriggerKey(key)) {
+      throw new QuorvelError("unknown_key", `not a trigger key: ${JSON.stringify(key)} (F1 to F20, Digit0, Insert, ...)`);
+    }
     this.trigger = key;
     this.send(key === null ? { cmd: "set_trigger" } : { cmd: "set_trigger", key });
   }
@@ -351,7 +379,7 @@ export class Scribe extends EventEmitter {
       this.noteStarted({ state: type, ...rest } as Started);
     }
     this.emit("event", typed);
-    this.emit(typed.type, typed);
+    (this.emit as (name: string, event: ScribeEvent) => boolean)(typed.type, typed);
   }
 
   private typed(name: string, event: Record<string, unknown>): ScribeEvent {

@@ -44,6 +44,8 @@ export interface Ending {
   /** Its last lines on standard error. */
   stderr: string[];
   crashes: number;
+  /** Why it never started ("failed"): the system's error, with its code (ENOENT, EACCES, ...). */
+  startError?: NodeJS.ErrnoException;
 }
 
 export interface SupervisorOptions {
@@ -63,25 +65,47 @@ export interface SupervisorOptions {
   onEnd(ending: Ending): void;
 }
 
-// A longer line is dropped whole: the helper never writes one.
-const maxLineBytes = 1 << 20;
+// A longer line is left out whole, and said so: counted in bytes, as the
+// helper writes them (a caption of a long monologue can come near it).
+export const maxLineBytes = 1 << 20;
 const stderrKept = 20;
 
-/** Calls `onLine` for each whole line of a stream, without its line feed. */
-function splitLines(stream: NodeJS.ReadableStream, onLine: (line: string) => void): void {
-  let partial = "";
-  let overlong = false;
-  stream.setEncoding("utf8");
-  stream.on("data", (chunk: string) => {
-    const pieces = (partial + chunk).split("\n");
-    partial = pieces.pop() ?? "";
-    for (const piece of pieces) {
-      if (!overlong) onLine(piece.replace(/\r$/, ""));
-      overlong = false;
+/**
+ * Calls `onLine` for each whole line of a stream (UTF-8), without its line
+ * feed; `onOverlong` with the size of each line left out.
+ */
+export function splitLines(
+  stream: NodeJS.ReadableStream,
+  onLine: (line: string) => void,
+  onOverlong: (bytes: number) => void,
+): void {
+  let parts: Buffer[] = [];
+  let partBytes = 0;
+  let overlong = 0;  // bytes of a line being left out
+  stream.on("data", (chunk: Buffer) => {
+    let start = 0;
+    for (let end = chunk.indexOf(10, start); end !== -1; end = chunk.indexOf(10, start)) {
+      const piece = chunk.subarray(start, end);
+      start = end + 1;
+      if (overlong > 0 || partBytes + piece.length > maxLineBytes) {
+        onOverlong(overlong + partBytes + piece.length);
+      } else {
+        const line = parts.length ? Buffer.concat([...parts, piece]).toString("utf8") : piece.toString("utf8");
+        onLine(line.replace(/\r$/, ""));
+      }
+      parts = [];
+      partBytes = 0;
+      overlong = 0;
     }
-    if (partial.length > maxLineBytes) {
-      partial = "";
-      overlong = true;
+    const rest = chunk.subarray(start);
+    if (rest.length === 0) return;
+    if (overlong > 0 || partBytes + rest.length > maxLineBytes) {
+      overlong += partBytes + rest.length;
+      parts = [];
+      partBytes = 0;
+    } else {
+      parts.push(Buffer.from(rest));
+      partBytes += rest.length;
     }
   });
 }
@@ -152,18 +176,24 @@ export class Supervisor {
     this.child = child;
     // A helper that went away while we wrote: its exit tells the rest.
     child.stdin?.on("error", () => {});
-    splitLines(child.stdout!, (line) => this.options.onLine(line));
-    splitLines(child.stderr!, (line) => {
-      this.stderrTail.push(line);
-      if (this.stderrTail.length > stderrKept) this.stderrTail.shift();
-      this.options.onStderr(line);
-    });
+    const overlong = (stream: string) => (bytes: number) =>
+      this.options.onStderr(`quorvel client: a line of ${bytes} bytes on ${stream} was left out (more than ${maxLineBytes})`);
+    splitLines(child.stdout!, (line) => this.options.onLine(line), overlong("standard output"));
+    splitLines(
+      child.stderr!,
+      (line) => {
+        this.stderrTail.push(line);
+        if (this.stderrTail.length > stderrKept) this.stderrTail.shift();
+        this.options.onStderr(line);
+      },
+      overlong("standard error"),
+    );
     child.on("error", (error) => {
       // Not started at all (no such binary, not executable): nothing to restart.
       if (child.pid !== undefined || this.child !== child) return;
       this.child = null;
       this.stderrTail.push(`cannot start ${this.options.binary}: ${error.message}`);
-      this.finish({ reason: "failed", code: null, signal: null });
+      this.finish({ reason: "failed", code: null, signal: null, startError: error });
     });
     child.once("close", (code, signal) => this.exited(child, code, signal));
     this.options.onStart(restart);
@@ -188,6 +218,8 @@ export class Supervisor {
   }
 
   private finish(partial: Omit<Ending, "stderr" | "crashes">): void {
+    // A spawn error can come after the close of its streams, or not at all
+    // once the process exited: the first ending stands.
     if (this.over) return;
     this.over = true;
     this.options.onEnd({ ...partial, stderr: [...this.stderrTail], crashes: this.crashTimes.length });

@@ -26,7 +26,7 @@ test("every line kind parses, malformed and unknown ones pass through", () => {
       { type: "node", depth: 3, role: "button", subrole: "", classes: ["dkjMxf", "kssMZb"], id: "id1", text: "Hi", url: "https://x/" }],
     ["MIC\t8800\tus.zoom.xos\t/Applications/zoom.us.app\tzoom.us",
       { type: "mic", pid: 8800, bundleId: "us.zoom.xos", path: "/Applications/zoom.us.app", name: "zoom.us" }],
-    ["END", { type: "end" }],
+    ["END", { type: "mic_end" }],
     ["CAPTION\tAlice\tGood\r", { type: "caption", speaker: "Alice", text: "Good" }],
     // Not thrown on: passed through.
     ["MUTE\tmaybe", { type: "unknown", kind: "MUTE", fields: ["maybe"] }],
@@ -71,7 +71,7 @@ test("list, dump and mic give their records", async () => {
     const seen = [];
     for await (const event of observer) {
       seen.push(event);
-      if (mode === "mic" && seen.some((e) => e.type === "mic") && event.type === "end") break;
+      if (mode === "mic" && seen.some((e) => e.type === "mic") && event.type === "mic_end") break;
     }
     assert.ok(seen.some((e) => e.type === kind), `${mode}: ${JSON.stringify(seen.slice(0, 5))}`);
     if (mode === "mic") {

@@ -132,3 +132,36 @@ test("started settles on the helper's first event, whichever it is, and times ou
   await assert.rejects(silent.started, (e) => e instanceof QuorvelError && e.code === "start_timeout");
   await silent.stop();
 });
+
+test("a helper that cannot be started ends with the system's code and cause", async () => {
+  const { writeFileSync, mkdtempSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const notExecutable = join(mkdtempSync(join(tmpdir(), "quorvel-noexec-")), "quorvel");
+  writeFileSync(notExecutable, "#!/bin/sh\n");
+  for (const [path, code] of [["/nonexistent/quorvel", "ENOENT"], [notExecutable, "EACCES"]]) {
+    const helper = scribe({ binary: path });
+    await assert.rejects(helper.ready, (e) => e.code === code && e.cause?.code === code && /could not be started/.test(e.message));
+    const ending = await helper.ended;
+    assert.equal(ending.reason, "failed");
+    assert.equal(ending.startError?.code, code);
+  }
+});
+
+test("a line over 1 MiB is left out and said so, counted in bytes", async () => {
+  // 700,000 two-byte characters: 1.4 MB, though fewer characters than a MiB.
+  const long = fakeBinary(`python3 -c 'import sys; sys.stdout.write("{\\"event\\":\\"key\\",\\"key\\":\\"" + "\\u00e9" * 700000 + "\\"}\\n")'
+echo '{"event":"ready","platform":"x","version":"${clientVersion}"}'; while read line; do :; done`);
+  const helper = scribe({ binary: long });
+  try {
+    const notes = [];
+    helper.on("stderr", (line) => notes.push(line));
+    const keys = [];
+    helper.on("key", (event) => keys.push(event));
+    await within(5000, helper.ready, "ready after the long line");
+    assert.deepEqual(keys, []);
+    // {"event":"key","key":" (22 bytes), the text, "} (2 bytes).
+    assert.ok(notes.some((n) => n.includes("a line of 1400024 bytes on standard output was left out")), JSON.stringify(notes));
+  } finally {
+    await helper.stop();
+  }
+});

@@ -85,8 +85,11 @@ def endless(desktop_file):
     return desktop_file(description)
 
 
-async def first(observer, kind):
-    async for event in observer:
+async def first(events, kind):
+    """The next event of `kind` from one iteration kept open (leaving a loop
+    over the observer would stop it)."""
+    while True:
+        event = await events.__anext__()
         if isinstance(event, kind):
             return event
 
@@ -94,7 +97,7 @@ async def first(observer, kind):
 def test_stop_ends_a_healthy_observer_with_stop_quickly(endless):
     async def run():
         observer = observe(*MEETING, "live", binary=BINARY, env=endless)
-        await asyncio.wait_for(first(observer, Mute), 5)
+        await asyncio.wait_for(first(observer.__aiter__(), Mute), 5)
         return await observer.stop(), await observer.ended
     stopped, ending = asyncio.run(run())
     assert (stopped.how, stopped.code, ending.reason) == ("exited", 0, "stopped")
@@ -105,7 +108,7 @@ def test_stop_ends_a_healthy_observer_with_stop_quickly(endless):
 def test_a_frozen_observer_is_escalated_within_the_grace(endless):
     async def run():
         observer = observe(*MEETING, "live", binary=BINARY, env=endless, grace=StopGrace(polite=0.4, term=0.4))
-        await asyncio.wait_for(first(observer, Mute), 5)
+        await asyncio.wait_for(first(observer.__aiter__(), Mute), 5)
         os.kill(observer.pid, signal.SIGSTOP)
         return await observer.stop()
     stopped = asyncio.run(run())
@@ -120,12 +123,13 @@ def test_a_killed_observer_is_restarted(endless):
         observer = observe(*MEETING, "live", binary=BINARY, env=endless,
                            restart=RestartPolicy(initial_delay=0.05, max_delay=0.1),
                            on_restart=lambda code, name, delay: restarts.append(name))
-        await asyncio.wait_for(first(observer, Mute), 5)
+        events = observer.__aiter__()
+        await asyncio.wait_for(first(events, Mute), 5)
         before = observer.pid
         os.kill(before, signal.SIGKILL)
-        await asyncio.wait_for(first(observer, Info), 5)  # the new helper attached
+        await asyncio.wait_for(first(events, Info), 5)  # the new helper attached
         after = observer.pid
-        await asyncio.wait_for(first(observer, Mute), 5)
+        await asyncio.wait_for(first(events, Mute), 5)
         return before, after, restarts, await observer.stop()
     before, after, restarts, stopped = asyncio.run(run())
     assert restarts == ["SIGKILL"] and after != before and stopped.how == "exited"
@@ -171,3 +175,19 @@ def test_transcript_replaces_a_turn_its_speaker_continues():
 def test_the_synchronous_observer_for_scripts():
     events = list(observe_sync(*MEETING, "list", binary=BINARY, env=on_desktop("meet-demo.json")))
     assert any(isinstance(e, Window) for e in events)
+
+
+def test_leaving_the_loop_early_stops_the_observer(fake_binary):
+    chatty = fake_binary("""i=0; while [ $i -lt 3000 ]; do printf 'CAPTION\\tAnn\\tword %d\\n' $i; i=$((i+1)); done
+while read line; do [ "$line" = STOP ] && exit 0; done""")
+
+    async def run():
+        meeting = observe("Meet - abc-defg-hij", "abc-defg-hij", "live", binary=chatty)
+        seen = 0
+        async for event in meeting:
+            if isinstance(event, Caption):
+                seen += 1
+                if seen == 3:
+                    break
+        return await asyncio.wait_for(meeting.ended, 5)
+    assert asyncio.run(run()).reason == "stopped"

@@ -6,7 +6,7 @@ import re
 import pytest
 
 from conftest import BINARY, REPO, on_desktop
-from quorvel import (CLIENT_VERSION, KeysUnavailable, QuorvelError, Ready, RestartPolicy, Snapshot, SyncScribe,
+from quorvel import (CLIENT_VERSION, KeysUnavailable, QuorvelEnded, QuorvelError, Ready, RestartPolicy, Snapshot, SyncScribe,
                      UnsupportedVersion, scribe, supports_version)
 
 with open(os.path.join(REPO, "examples", "scribe-demo.json")) as f:
@@ -140,3 +140,44 @@ def test_the_clients_version_is_the_projects_and_speaks_to_the_same_minor_releas
              ("", False), ("0.6", False)]
     for version, supported in cases:
         assert supports_version(version) == supported, version
+
+
+def test_a_helper_that_cannot_be_started_ends_with_the_systems_code_and_cause(tmp_path):
+    not_executable = tmp_path / "quorvel"
+    not_executable.write_text("#!/bin/sh\n")
+    for path, code in (("/nonexistent/quorvel", "ENOENT"), (str(not_executable), "EACCES")):
+        async def run():
+            helper = scribe(binary=path)
+            with pytest.raises(QuorvelEnded) as ended:
+                await helper.ready
+            return ended.value, await helper.ended
+        error, ending = asyncio.run(run())
+        assert error.code == code and isinstance(error.__cause__, OSError), path
+        assert "could not be started" in str(error)
+        assert ending.reason == "failed" and isinstance(ending.start_error, OSError)
+
+
+def test_a_line_over_1_mib_is_left_out_and_said_so_counted_in_bytes(fake_binary):
+    # 700,000 two-byte characters: 1.4 MB, though fewer characters than a MiB.
+    long = fake_binary(r"""python3 -c 'import sys; sys.stdout.write("{\"event\":\"key\",\"key\":\"" + "\u00e9" * 700000 + "\"}\n")'"""
+                       + """
+echo '{"event":"ready","platform":"x","version":"%s"}'; while read line; do :; done""" % CLIENT_VERSION)
+    notes, keys = [], []
+
+    async def run():
+        helper = scribe(binary=long, on_stderr=notes.append, on_event=lambda e: keys.append(e))
+        try:
+            await asyncio.wait_for(helper.ready, 5)
+        finally:
+            await helper.stop()
+    asyncio.run(run())
+    assert not [k for k in keys if not isinstance(k, Ready)]
+    assert any("a line of 1400024 bytes on standard output was left out" in n for n in notes), notes
+
+
+def test_every_public_name_is_exported():
+    import quorvel
+    assert sorted(quorvel.__all__) == sorted(set(quorvel.__all__))
+    for name in quorvel.__all__:
+        assert hasattr(quorvel, name), name
+    assert os.path.exists(os.path.join(os.path.dirname(quorvel.__file__), "py.typed"))

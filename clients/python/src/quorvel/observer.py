@@ -13,7 +13,8 @@ _END = object()
 class Observer:
     """A running observer. Iterate it (`async for event in observer`) for its
     events; the iteration ends with the observer and raises QuorvelEnded when
-    it failed or crashed too often. `ended` resolves with why it is over."""
+    it failed or crashed too often; leaving the loop early stops the observer.
+    `ended` resolves with why it is over."""
 
     def __init__(self, title: str, token: str, mode: str, binary: Optional[str] = None,
                  env: Optional[Dict[str, str]] = None, restart: Optional[RestartPolicy] = None,
@@ -60,14 +61,21 @@ class Observer:
         return self._events()
 
     async def _events(self) -> AsyncIterator[ObserverEvent]:
-        while True:
-            item = await self._queue.get()
-            if item is _END:
-                ending = await self.ended
-                if ending.reason in ("failed", "gave-up"):
-                    raise QuorvelEnded(ending)
-                return
-            yield item
+        over = False
+        try:
+            while True:
+                item = await self._queue.get()
+                if item is _END:
+                    over = True
+                    ending = await self.ended
+                    if ending.reason in ("failed", "gave-up"):
+                        raise QuorvelEnded(ending)
+                    return
+                yield item
+        finally:
+            if not over and not self.ended.done():
+                # The host left the loop early: nobody reads what the observer says.
+                asyncio.ensure_future(self._supervisor.stop())
 
 
 def observe(title: str, token: str, mode: str, **options) -> Observer:

@@ -58,6 +58,8 @@ class Ending:
     signal: Optional[str]
     stderr: List[str] = field(default_factory=list)
     crashes: int = 0
+    #: Why it never started ("failed"): the system's error (FileNotFoundError, PermissionError, ...).
+    start_error: Optional[OSError] = None
 
 
 def _signal_name(returncode: Optional[int]) -> Optional[str]:
@@ -69,8 +71,9 @@ def _signal_name(returncode: Optional[int]) -> Optional[str]:
         return str(-returncode)
 
 
-async def _lines(stream: asyncio.StreamReader, on_line: Callable[[str], None]) -> None:
-    overlong = False
+async def _lines(stream: asyncio.StreamReader, on_line: Callable[[str], None],
+                 on_overlong: Callable[[int], None]) -> None:
+    overlong = 0  # bytes of a line being left out
     while True:
         try:
             raw = await stream.readuntil(b"\n")
@@ -78,10 +81,11 @@ async def _lines(stream: asyncio.StreamReader, on_line: Callable[[str], None]) -
             return  # the end, and a last line without its line feed is no line
         except asyncio.LimitOverrunError as error:
             await stream.readexactly(error.consumed)
-            overlong = True
+            overlong += error.consumed
             continue
         if overlong:
-            overlong = False
+            on_overlong(overlong + len(raw) - 1)
+            overlong = 0
             continue
         on_line(raw[:-1].decode("utf-8", "replace").rstrip("\r"))
 
@@ -130,10 +134,14 @@ class Supervisor:
             except OSError as error:
                 # Not started at all (no such binary): nothing to restart.
                 self._stderr.append("cannot start %s: %s" % (self._binary, error))
-                return self._finish("failed", None, None)
+                return self._finish("failed", None, None, error)
             self._process = process
             self._on_start(restart)
-            await asyncio.gather(_lines(process.stdout, self._on_line), _lines(process.stderr, self._stderr_line))
+            def overlong(stream: str) -> Callable[[int], None]:
+                return lambda size: self._on_stderr(
+                    "quorvel client: a line of %d bytes on %s was left out (more than %d)" % (size, stream, MAX_LINE_BYTES))
+            await asyncio.gather(_lines(process.stdout, self._on_line, overlong("standard output")),
+                                 _lines(process.stderr, self._stderr_line, overlong("standard error")))
             returncode = await process.wait()
             self._process = None
             code = returncode if returncode >= 0 else None
@@ -161,11 +169,12 @@ class Supervisor:
         self._stderr.append(line)
         self._on_stderr(line)
 
-    def _finish(self, reason: str, code: Optional[int], name: Optional[str]) -> None:
+    def _finish(self, reason: str, code: Optional[int], name: Optional[str],
+                start_error: Optional[OSError] = None) -> None:
         if self._over:
             return
         self._over = True
-        self._on_end(Ending(reason, code, name, list(self._stderr), len(self._crash_times)))
+        self._on_end(Ending(reason, code, name, list(self._stderr), len(self._crash_times), start_error))
 
     def stop(self) -> Awaitable[StopResult]:
         """Asks politely, then SIGTERM, then SIGKILL; resolves once it is gone."""
