@@ -181,3 +181,19 @@ def test_every_public_name_is_exported():
     for name in quorvel.__all__:
         assert hasattr(quorvel, name), name
     assert os.path.exists(os.path.join(os.path.dirname(quorvel.__file__), "py.typed"))
+
+
+def test_async_with_stops_the_helper_and_its_stderr_goes_to_the_quorvel_logger(fake_binary, caplog):
+    talkative = fake_binary("""echo 'starting up' >&2; echo '{"event":"ready","platform":"x","version":"%s"}'
+while read line; do case "$line" in *shutdown*) exit 0;; esac; done""" % CLIENT_VERSION)
+
+    async def run():
+        async with scribe(binary=talkative) as helper:
+            await asyncio.wait_for(helper.ready, 5)
+        return await helper.ended
+    with caplog.at_level("INFO", logger="quorvel"):
+        ending = asyncio.run(run())
+    assert ending.reason == "stopped"
+    assert "starting up" in [record.getMessage() for record in caplog.records if record.name == "quorvel"]
+    with pytest.raises(TypeError):
+        scribe(binray="/usr/bin/quorvel")  # a misspelt option is refused by name

@@ -4,10 +4,10 @@ from .errors import QuorvelEnded, QuorvelError, UnsupportedVersion
 from .keys import PASTE_CHORDS, KeyName
 from .lines import (Caption, End, Err, Gone, Info, Mic, Mute, Node, ObserverEvent, Rect, Sample, Unknown, Window,
                     WindowRect, parse_line, parse_rect)
-from .observer import Observer, observe
+from .observer import Mode, Observer, observe
 from .scribe import (Key, KeysUnavailable, PasteResult, PermissionMissing, Pointer, Ready, Reset, Scribe,
                      ScribeEvent, Snapshot, UnknownEvent, scribe)
-from .supervisor import Ending, RestartPolicy, StopGrace, StopResult
+from .supervisor import Ending, EndReason, RestartPolicy, StopGrace, StopResult, logger
 from .sync import SyncScribe, observe_sync
 from .transcript import Changes, SpeakerChange, Transcript, Turn
 from .version import CLIENT_VERSION, supports_version
@@ -36,6 +36,7 @@ __all__ = [
     "WindowRect",
     "parse_line",
     "parse_rect",
+    "Mode",
     "Observer",
     "observe",
     "Key",
@@ -51,6 +52,8 @@ __all__ = [
     "UnknownEvent",
     "scribe",
     "Ending",
+    "EndReason",
+    "logger",
     "RestartPolicy",
     "StopGrace",
     "StopResult",

@@ -1,13 +1,16 @@
 """The meeting observer: `quorvel <title> <token> <mode>` as typed events."""
 
 import asyncio
-from typing import AsyncIterator, Callable, Dict, Optional
+from typing import AsyncIterator, Callable, Dict, Literal, Optional
 
 from .errors import QuorvelEnded
 from .lines import ObserverEvent, parse_line
-from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment
+from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment, log_stderr
 
 _END = object()
+
+#: What the observer does: `live` observation, `dump` or `list` diagnostics, `mic` capture polls.
+Mode = Literal["live", "dump", "list", "mic"]
 
 
 class Observer:
@@ -24,7 +27,7 @@ class Observer:
             raise ValueError("mode must be live, dump, list or mic, not %r" % mode)
         loop = asyncio.get_running_loop()
         self._queue: asyncio.Queue = asyncio.Queue()
-        self.ended: asyncio.Future = loop.create_future()
+        self.ended: "asyncio.Future[Ending]" = loop.create_future()
 
         def ask_to_end(process: asyncio.subprocess.Process) -> None:
             # Only `live` reads STOP; the other modes end at the end of their input.
@@ -41,7 +44,7 @@ class Observer:
             binary or "quorvel", [title, token, mode], helper_environment(env), restart or RestartPolicy(),
             grace or StopGrace(), ask_to_end,
             on_line=lambda line: self._queue.put_nowait(parse_line(line)),
-            on_stderr=on_stderr or (lambda line: None),
+            on_stderr=on_stderr or log_stderr,
             on_start=lambda restart: None,
             on_crash=on_restart or (lambda code, name, delay: None),
             on_end=ended)
@@ -56,6 +59,12 @@ class Observer:
     async def stop(self) -> StopResult:
         """STOP (or the end of input), then SIGTERM, then SIGKILL, each after its grace."""
         return await self._supervisor.stop()
+
+    async def __aenter__(self) -> "Observer":
+        return self
+
+    async def __aexit__(self, *exc_info: object) -> None:
+        await self.stop()
 
     def __aiter__(self) -> AsyncIterator[ObserverEvent]:
         return self._events()
@@ -78,6 +87,11 @@ class Observer:
                 asyncio.ensure_future(self._supervisor.stop())
 
 
-def observe(title: str, token: str, mode: str, **options) -> Observer:
-    """Starts the observer; options: binary, env, restart, grace, on_stderr, on_restart."""
-    return Observer(title, token, mode, **options)
+def observe(title: str, token: str, mode: Mode, *, binary: Optional[str] = None, env: Optional[Dict[str, str]] = None,
+            restart: Optional[RestartPolicy] = None, grace: Optional[StopGrace] = None,
+            on_stderr: Optional[Callable[[str], None]] = None,
+            on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]] = None) -> Observer:
+    """Starts the observer (in a running event loop). Without `on_stderr`,
+    its standard error goes to the "quorvel" logger."""
+    return Observer(title, token, mode, binary=binary, env=env, restart=restart, grace=grace, on_stderr=on_stderr,
+                    on_restart=on_restart)

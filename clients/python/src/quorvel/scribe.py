@@ -9,7 +9,7 @@ from typing import Any, AsyncIterator, Callable, Deque, Dict, Optional, Union
 
 from .errors import QuorvelEnded, QuorvelError, UnsupportedVersion
 from .keys import PASTE_CHORDS
-from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment
+from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment, log_stderr
 from .version import SUPPORTED_VERSIONS, supports_version
 
 
@@ -122,8 +122,8 @@ class Scribe:
         self._armed = {"escape": False, "enter": False}
         self._over = False
         #: The first Ready; raises UnsupportedVersion for a helper this client does not speak.
-        self.ready: asyncio.Future = loop.create_future()
-        self.ended: asyncio.Future = loop.create_future()
+        self.ready: "asyncio.Future[Ready]" = loop.create_future()
+        self.ended: "asyncio.Future[Ending]" = loop.create_future()
 
         def ask_to_end(process: asyncio.subprocess.Process) -> None:
             process.stdin.write(b'{"cmd":"shutdown"}\n')
@@ -147,7 +147,7 @@ class Scribe:
 
         self._supervisor = Supervisor(
             binary or "quorvel", ["--scribe"], helper_environment(env), restart or RestartPolicy(),
-            grace or StopGrace(), ask_to_end, on_line=self._received, on_stderr=on_stderr or (lambda line: None),
+            grace or StopGrace(), ask_to_end, on_line=self._received, on_stderr=on_stderr or log_stderr,
             on_start=lambda restart: self._restore_state() if restart else None, on_crash=crashed, on_end=ended)
         self._supervisor.start()
 
@@ -155,6 +155,12 @@ class Scribe:
     def pid(self) -> Optional[int]:
         process = self._supervisor.process
         return process.pid if process else None
+
+    async def __aenter__(self) -> "Scribe":
+        return self
+
+    async def __aexit__(self, *exc_info: object) -> None:
+        await self.stop()
 
     async def snapshot(self) -> Snapshot:
         """The application in front becomes the dictation target."""
@@ -309,6 +315,13 @@ class Scribe:
                     pending.future.exception()
 
 
-def scribe(**options) -> Scribe:
-    """Starts the dictation helper; options: binary, env, restart, grace, on_stderr, on_event, on_restart, reply_timeout."""
-    return Scribe(**options)
+def scribe(*, binary: Optional[str] = None, env: Optional[Dict[str, str]] = None,
+           restart: Optional[RestartPolicy] = None, grace: Optional[StopGrace] = None,
+           on_stderr: Optional[Callable[[str], None]] = None,
+           on_event: Optional[Callable[[ScribeEvent], None]] = None,
+           on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]] = None,
+           reply_timeout: float = 5.0) -> Scribe:
+    """Starts the dictation helper (in a running event loop). Without
+    `on_stderr`, its standard error goes to the "quorvel" logger."""
+    return Scribe(binary=binary, env=env, restart=restart, grace=grace, on_stderr=on_stderr, on_event=on_event,
+                  on_restart=on_restart, reply_timeout=reply_timeout)

@@ -3,14 +3,15 @@ and then by signals, restarted after a crash with backoff until crashes come
 too often."""
 
 import asyncio
+import logging
 import os
 import signal
 import time
 from collections import deque
 from dataclasses import dataclass, field
-from typing import Awaitable, Callable, Dict, List, Optional
+from typing import Awaitable, Callable, Dict, List, Literal, Optional
 
-# A longer line is dropped whole: the helper never writes one.
+# A longer line is left out whole, and said so (counted in bytes).
 MAX_LINE_BYTES = 1 << 20
 STDERR_KEPT = 20
 
@@ -46,6 +47,17 @@ class StopResult:
     seconds: float
 
 
+#: Why a helper is over for good.
+EndReason = Literal["stopped", "finished", "failed", "gave-up"]
+
+#: What a client's helper says on standard error, when the host takes no `on_stderr`.
+logger = logging.getLogger("quorvel")
+
+
+def log_stderr(line: str) -> None:
+    logger.info("%s", line)
+
+
 @dataclass(frozen=True)
 class Ending:
     """Why a supervised helper is over for good: "stopped" (by stop()),
@@ -53,7 +65,7 @@ class Ending:
     no accessibility, no platform; a restart cannot mend it) or "gave-up"
     (it crashed too often)."""
 
-    reason: str
+    reason: EndReason
     code: Optional[int]
     signal: Optional[str]
     stderr: List[str] = field(default_factory=list)
