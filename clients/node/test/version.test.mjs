@@ -23,3 +23,12 @@ test("the client's version is the project's, and it speaks to helpers of the sam
   ];
   for (const [version, supported] of cases) assert.equal(supportsVersion(version), supported, version);
 });
+
+test("CommonJS hosts require() the same client (an Electron main process)", async () => {
+  const { createRequire } = await import("node:module");
+  const require = createRequire(import.meta.url);
+  const cjs = require("../dist/cjs/index.js");
+  assert.equal(typeof cjs.scribe, "function");
+  assert.equal(typeof cjs.observe, "function");
+  assert.equal(cjs.clientVersion, (await import("../dist/index.js")).clientVersion);
+});
