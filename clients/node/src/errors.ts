@@ -2,8 +2,10 @@ import type { Ending } from "./supervisor.js";
 
 /**
  * A failed command. `code` is the helper's ("target_lost", "no_text_field",
- * ...) or the client's own: "timeout" (no reply in time), "helper_exited"
- * (the helper ended with the command unanswered), "not_running".
+ * ...) or the client's own: "timeout" (no reply in time), "aborted" (its
+ * AbortSignal), "helper_exited" (the helper ended with the command
+ * unanswered), "not_running", "start_timeout" (no first event in time),
+ * "unknown_key" (setTrigger with a key the helper does not know).
  */
 export class QuorvelError extends Error {
   constructor(

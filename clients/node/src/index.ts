@@ -3,6 +3,7 @@ export { parseObserverLine, parseRect, type ObserverEvent, type Rect } from "./o
 export {
   scribe,
   Scribe,
+  type CallOptions,
   type PasteOptions,
   type PasteResult,
   type Ready,

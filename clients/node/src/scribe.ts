@@ -38,7 +38,15 @@ export interface Snapshot {
   app: string | null;
 }
 
-export interface PasteOptions {
+/** What any command takes. */
+export interface CallOptions {
+  /** Rejects the command with code "aborted" (its reply, when it comes, is let go). */
+  signal?: AbortSignal;
+  /** How long its reply may take; the client's default otherwise. */
+  timeoutMs?: number;
+}
+
+export interface PasteOptions extends CallOptions {
   /** Press Return after the paste. */
   submit?: boolean;
   /** The chord; by default the helper chooses per application. */
@@ -199,17 +207,17 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
   }
 
   /** The application in front becomes the dictation target. */
-  async snapshot(): Promise<Snapshot> {
+  async snapshot(options: CallOptions = {}): Promise<Snapshot> {
     const id = this.nextId++;
-    const reply = await this.request({ cmd: "snapshot", id }, "snapshot", this.replyTimeoutMs, id);
+    const reply = await this.request({ cmd: "snapshot", id }, "snapshot", options.timeoutMs ?? this.replyTimeoutMs, options, id);
     return {
       textField: typeof reply.text_field === "boolean" ? reply.text_field : null,
       app: typeof reply.app === "string" ? reply.app : null,
     };
   }
 
-  async setClipboard(text: string): Promise<void> {
-    await this.request({ cmd: "set_clipboard", text }, "clipboard_set", this.replyTimeoutMs);
+  async setClipboard(text: string, options: CallOptions = {}): Promise<void> {
+    await this.request({ cmd: "set_clipboard", text }, "clipboard_set", options.timeoutMs ?? this.replyTimeoutMs, options);
   }
 
   /** Pastes into the dictation target (take a snapshot first). */
@@ -221,7 +229,7 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
     // its wait begins with the reply (a helper slow to reply has not pasted).
     const confirmation = options.confirm ? this.expectConfirmation() : null;
     try {
-      await this.request(command, "chord_sent", 2 * this.replyTimeoutMs);
+      await this.request(command, "chord_sent", options.timeoutMs ?? 2 * this.replyTimeoutMs, options);
     } catch (error) {
       if (confirmation) this.dropConfirmation(confirmation.pending);
       throw error;
@@ -289,25 +297,46 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
     command: Record<string, unknown>,
     kind: ReplyKind,
     timeoutMs: number,
+    options: CallOptions,
     id?: number,
   ): Promise<Record<string, unknown>> {
     return new Promise((resolve, reject) => {
+      const { signal } = options;
+      if (signal?.aborted) {
+        reject(new QuorvelError("aborted", `${String(command.cmd)} aborted before it was sent`));
+        return;
+      }
       if (!this.send(command)) {
         reject(new QuorvelError("not_running", "quorvel is not running"));
         return;
       }
+      // A late reply still belongs to this command: the entry stays, answered.
+      const giveUp = (error: QuorvelError) => {
+        if (pending.done) return;
+        pending.done = true;
+        clearTimeout(pending.timer);
+        signal?.removeEventListener("abort", onAbort);
+        reject(error);
+      };
+      const onAbort = () => giveUp(new QuorvelError("aborted", `${String(command.cmd)} aborted`));
       const pending: Pending = {
         kind,
         id,
-        resolve,
-        reject,
+        resolve: (event) => {
+          signal?.removeEventListener("abort", onAbort);
+          resolve(event);
+        },
+        reject: (error) => {
+          signal?.removeEventListener("abort", onAbort);
+          reject(error);
+        },
         done: false,
-        // A late reply still belongs to this command: the entry stays, answered.
-        timer: setTimeout(() => {
-          pending.done = true;
-          reject(new QuorvelError("timeout", `no reply to ${String(command.cmd)} within ${timeoutMs} ms`));
-        }, timeoutMs),
+        timer: setTimeout(
+          () => giveUp(new QuorvelError("timeout", `no reply to ${String(command.cmd)} within ${timeoutMs} ms`)),
+          timeoutMs,
+        ),
       };
+      signal?.addEventListener("abort", onAbort, { once: true });
       this.pending.push(pending);
     });
   }

@@ -165,3 +165,23 @@ echo '{"event":"ready","platform":"x","version":"${clientVersion}"}'; while read
     await helper.stop();
   }
 });
+
+test("a command takes its own timeout and an AbortSignal; a reply after either goes to nobody", async () => {
+  // Answers each command after 300 ms.
+  const slow = fakeBinary(`echo '{"event":"ready","platform":"x","version":"${clientVersion}"}'
+while read line; do sleep 0.3; case "$line" in *snapshot*) echo '{"event":"snapshot","id":'"$(echo "$line" | sed 's/.*"id":\\([0-9]*\\).*/\\1/')"',"text_field":true,"app":"A"}';; *) echo '{"event":"clipboard_set"}';; esac; done`);
+  const helper = scribe({ binary: slow });
+  try {
+    await helper.ready;
+    await assert.rejects(helper.setClipboard("a", { timeoutMs: 100 }), (e) => e.code === "timeout" && /100 ms/.test(e.message));
+    const controller = new AbortController();
+    const aborted = helper.setClipboard("b", { signal: controller.signal });
+    setTimeout(() => controller.abort(), 50);
+    await assert.rejects(aborted, (e) => e.code === "aborted");
+    await assert.rejects(helper.snapshot({ signal: AbortSignal.abort() }), (e) => e.code === "aborted" && /before it was sent/.test(e.message));
+    // The two late replies are let go; this snapshot gets its own.
+    assert.deepEqual(await helper.snapshot({ timeoutMs: 3000 }), { textField: true, app: "A" });
+  } finally {
+    await helper.stop();
+  }
+});
