@@ -391,6 +391,24 @@ def scenario_title_change(args, server):
         browser.close()
 
 
+def expect_teams_call(q, server, found):
+    """The Teams page's call as the observer reports it: the call window
+    (`found`: how it was found), the first caption, the frames, the mic live
+    and then muted after the page was told to go on."""
+    check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
+          "the Teams call window is found " + found, q)
+    check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
+    check_frames(q, "Weekly sync | Microsoft Teams")
+    check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
+    server.go.add("teams")
+    check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
+
+
+# The Teams page's lines, in order.
+TEAMS_LINES = ["SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\tLet us begin", "SAMPLE\tBob Ray\t1",
+               "CAPTION\tBob Ray\tSure, the roadmap", "MUTE\t1"]
+
+
 def scenario_teams(args, server):
     """A Teams call in the browser: speaking notes, captions in the Live
     Captions region, the mic button by its id; the call window closes while the
@@ -399,21 +417,13 @@ def scenario_teams(args, server):
     try:
         browser.settle()
         q = Quorvel(args.quorvel, ["", "teams", "live"], {"TARVO_TEAMS_APP_HINTS": browser_name()})
-        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
-              "the Teams call window is found", q)
-        check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
-        check_frames(q, "Weekly sync | Microsoft Teams")
-        check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
-        server.go.add("teams")
-        check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
+        expect_teams_call(q, server, "in the host's application")
         time.sleep(4)  # the call window closes; the launcher window stays
         check(q.process.poll() is None, "no GONE while the browser keeps a window", q)
         q.stop("STOP\r\n")
         status = q.wait(5)
         check(status == 0, "exit status 0 after STOP, not %r" % status, q)
-        expected = ["SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\tLet us begin", "SAMPLE\tBob Ray\t1",
-                    "CAPTION\tBob Ray\tSure, the roadmap", "MUTE\t1"]
-        ok, missing = in_order(q.lines, expected)
+        ok, missing = in_order(q.lines, TEAMS_LINES)
         check(ok, "lines in order; missing %r" % missing, q)
         check("SAMPLE\tNobody\t1" not in q.lines, "nobody is no speaker", q)
         check("GONE" not in q.lines, "no GONE", q)
@@ -438,22 +448,14 @@ def scenario_teams_in_a_tab(args, server, markup="inline", app=False):
     try:
         browser.settle()
         q = Quorvel(args.quorvel, ["", "teams", "live"])
-        check(q.wait_for(lambda l: l.startswith("INFO\tteams call window\ttitle=Weekly sync | Microsoft Teams "), 60),
-              "the Teams call window is found with no variable set", q)
-        check(q.wait_for("CAPTION\tAnn Lee\tLet us begin", 10) is not None, "the first caption", q)
-        check_frames(q, "Weekly sync | Microsoft Teams")
-        check(q.wait_for("MUTE\t0", 10) is not None, "mic live at first", q)
-        server.go.add("teams")
-        check(q.wait_for("MUTE\t1", 15) is not None, "mic muted after the relabel", q)
+        expect_teams_call(q, server, "with no variable set")
         if not app:
             time.sleep(6)  # the call has ended; the tab shows the calendar
             check(q.process.poll() is None, "no GONE while the tab shows Teams", q)
         check(q.wait_for("GONE", 15) is not None, "GONE once the window left Teams", q)
         status = q.wait(5)
         check(status == 0, "exit status 0 after GONE, not %r" % status, q)
-        expected = ["SAMPLE\tAnn Lee\t1", "CAPTION\tAnn Lee\tLet us begin", "SAMPLE\tBob Ray\t1",
-                    "CAPTION\tBob Ray\tSure, the roadmap", "MUTE\t1", "GONE"]
-        ok, missing = in_order(q.lines, expected)
+        ok, missing = in_order(q.lines, TEAMS_LINES + ["GONE"])
         check(ok, "lines in order; missing %r" % missing, q)
         check("SAMPLE\tNobody\t1" not in q.lines, "nobody is no speaker", q)
         check(not is_enabled(), "accessibility switched back off after GONE", q)

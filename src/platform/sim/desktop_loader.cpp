@@ -177,23 +177,24 @@ class Loader {
   std::size_t elements_ = 0;
 };
 
+/// Every name of an enum's table, for the message that refuses another.
+template <typename Enum>
+std::string allNames(std::size_t count) {
+  std::string names;
+  for (std::size_t i = 0; i < count; ++i) names += (i ? ", " : "") + std::string(platform::nameOf(static_cast<Enum>(i)));
+  return names;
+}
+
 platform::Attribute Loader::attribute(const std::string& name, const std::string& where) {
   if (std::optional<platform::Attribute> known = platform::attributeNamed(name)) return *known;
-  std::string names;
-  for (std::size_t i = 0; i < platform::attributeCount; ++i) {
-    names += (i ? ", " : "") + std::string(platform::nameOf(static_cast<platform::Attribute>(i)));
-  }
-  fail(where, "unknown attribute \"" + name + "\" (" + names + ")");
+  fail(where, "unknown attribute \"" + name + "\" (" + allNames<platform::Attribute>(platform::attributeCount) + ")");
 }
 
 platform::Notification Loader::notification(const json& j, const std::string& where) {
   std::string name = text(j, where);
   if (std::optional<platform::Notification> known = platform::notificationNamed(name)) return *known;
-  std::string names;
-  for (std::size_t i = 0; i < platform::notificationCount; ++i) {
-    names += (i ? ", " : "") + std::string(platform::nameOf(static_cast<platform::Notification>(i)));
-  }
-  fail(where, "unknown notification \"" + name + "\" (" + names + ")");
+  fail(where,
+       "unknown notification \"" + name + "\" (" + allNames<platform::Notification>(platform::notificationCount) + ")");
 }
 
 std::string Loader::text(const json& j, const std::string& where) {
