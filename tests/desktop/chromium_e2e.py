@@ -94,7 +94,8 @@ def place_browser_windows():
     """Under sway: the browser's windows float away from the corner, so that
     a position made up as 0,0 shows."""
     if on_wayland():
-        for app_id in ("chromium", "firefox-esr", "firefox"):
+        # Web app windows (--app) take ids of their own ("chrome-<site>-Default").
+        for app_id in ("^chromium", "^chrome-", "^firefox-esr$", "^firefox$"):
             subprocess.run(["swaymsg", 'for_window [app_id="%s"] floating enable; '
                             'for_window [app_id="%s"] move position 140 90' % (app_id, app_id)],
                            capture_output=True, check=True)
@@ -108,7 +109,9 @@ def compositor_frame(title):
     while stack:
         node = stack.pop()
         name = node.get("name") or ""
-        if node.get("pid") and (name.startswith(title + " - ") or name.startswith(title + " \u2014 ")):
+        # A browser's window carries its name after the page's title; an app
+        # window the title alone.
+        if node.get("pid") and (name == title or name.startswith(title + " - ") or name.startswith(title + " \u2014 ")):
             r = node["rect"]
             return "%d,%d,%d,%d" % (r["x"], r["y"], r["width"], r["height"])
         stack += node.get("nodes", []) + node.get("floating_nodes", [])
