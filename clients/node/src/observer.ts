@@ -6,7 +6,6 @@ import { QuorvelEnded } from "./errors.js";
 import { EventQueue } from "./event_queue.js";
 import { parseObserverLine, type ObserverEvent } from "./observer_lines.js";
 import { helperEnvironment, restartPolicy, stopGrace, type HelperOptions } from "./options.js";
-import type { Restart } from "./scribe.js";
 import { Supervisor, type Ending, type StopResult } from "./supervisor.js";
 
 export type ObserverMode = "live" | "dump" | "list" | "mic";
@@ -18,7 +17,6 @@ type LineEventMap = { [T in ObserverEvent["type"]]: [EventOfType<T>] };
 export interface ObserverEventMap extends LineEventMap {
   event: [ObserverEvent];
   stderr: [string];
-  restart: [Restart];
   end: [Ending];
 }
 
@@ -82,7 +80,13 @@ export class Observer extends EventEmitter<ObserverEventMap> implements AsyncIte
         this.emit("stderr", line);
       },
       onStart: () => {},
-      onCrash: (code, signal, delayMs) => this.emit("restart", { code, signal, delayMs }),
+      onCrash: (code, signal, delayMs) => {
+        // In the stream too: a reader learns that what follows is said again.
+        const marker: ObserverEvent = { type: "restart", code, signal, delayMs };
+        this.queue.push(marker);
+        this.emit("event", marker);
+        this.emit("restart", marker);
+      },
       onEnd: (ending) => {
         const failed = ending.reason === "failed" || ending.reason === "gave-up";
         this.queue.close(failed ? new QuorvelEnded(ending) : null);

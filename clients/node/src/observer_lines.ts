@@ -10,6 +10,12 @@ export interface Rect {
 
 export type ObserverEvent =
   | { type: "caption"; speaker: string; text: string }
+  /**
+   * Not a line: the client's marker that the helper crashed and another
+   * starts after `delayMs`; what follows comes from the new one, which
+   * reports again the captions still on screen (see Transcript.restarted).
+   */
+  | { type: "restart"; code: number | null; signal: string | null; delayMs: number }
   | { type: "sample"; name: string }
   /** true: muted, false: live, null: unknown. */
   | { type: "mute"; state: boolean | null }

@@ -14,9 +14,25 @@ export interface Turn {
  */
 export class Transcript {
   readonly turns: Turn[] = [];
+  // After a restart: the turns the new helper may report again, from the latest back.
+  private replayable = 0;
+
+  /**
+   * The helper restarted (the stream's "restart" event): it reports again
+   * the captions still on screen, which are matched to the turns they were
+   * (the last 50) until one that is none of them comes.
+   */
+  restarted(): void {
+    this.replayable = Math.min(this.turns.length, 50);
+  }
 
   /** "new", "replaced", or "same" when nothing changed. */
   add(caption: { speaker: string; text: string }): "new" | "replaced" | "same" {
+    if (this.replayable > 0) {
+      const replayed = this.replay(caption);
+      if (replayed) return replayed;
+      this.replayable = 0;
+    }
     for (let i = this.turns.length - 1; i >= 0; --i) {
       const turn = this.turns[i];
       if (turn.speaker !== caption.speaker) continue;
@@ -29,6 +45,19 @@ export class Transcript {
     }
     this.turns.push({ speaker: caption.speaker, text: caption.text });
     return "new";
+  }
+
+  private replay(caption: { speaker: string; text: string }): "replaced" | "same" | null {
+    for (let i = this.turns.length - 1; i >= this.turns.length - this.replayable; --i) {
+      const turn = this.turns[i];
+      if (turn.speaker !== caption.speaker) continue;
+      if (turn.text.startsWith(caption.text)) return "same";
+      if (caption.text.startsWith(turn.text)) {
+        turn.text = caption.text;
+        return "replaced";
+      }
+    }
+    return null;
   }
 
   toString(): string {

@@ -199,3 +199,33 @@ while read line; do [ "$line" = STOP ] && exit 0; done`);
   assert.ok(notes.some((n) => n.includes("no iterator was taken")), JSON.stringify(notes));
   await listened.stop();
 });
+
+test("a restart is marked in the stream, and the transcript does not take the captions said again for new turns", async () => {
+  const { mkdtempSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const mark = join(mkdtempSync(join(tmpdir(), "quorvel-restart-")), "crashed");
+  // The first helper says two captions and crashes; the second says them
+  // again (still on screen), then a new one, then the meeting ends.
+  const twice = fakeBinary(`if [ ! -e "${mark}" ]; then touch "${mark}"; printf 'CAPTION\\tAnn\\thello\\nCAPTION\\tBob\\thi there\\nCAPTION\\tAnn\\tlet us begin\\n'; sleep 0.2; kill -SEGV $$; fi
+printf 'CAPTION\\tAnn\\thello\\nCAPTION\\tBob\\thi there\\nCAPTION\\tAnn\\tlet us begin now\\nCAPTION\\tBob\\tsure\\nGONE\\n'`);
+  const meetingRun = observe({ binary: twice, ...meeting, mode: "live", restart: { initialDelayMs: 20 } });
+  const transcript = new Transcript();
+  const types = [];
+  for await (const event of meetingRun) {
+    types.push(event.type);
+    if (event.type === "restart") transcript.restarted();
+    if (event.type === "caption") transcript.add(event);
+  }
+  assert.ok(types.indexOf("restart") === 3, JSON.stringify(types));
+  assert.deepEqual(transcript.turns, [
+    { speaker: "Ann", text: "hello" },
+    { speaker: "Bob", text: "hi there" },
+    { speaker: "Ann", text: "let us begin now" },
+    { speaker: "Bob", text: "sure" },
+  ]);
+  const without = new Transcript();
+  for (const [speaker, text] of [["Ann", "hello"], ["Bob", "hi there"], ["Ann", "let us begin"], ["Ann", "hello"], ["Bob", "hi there"]]) {
+    without.add({ speaker, text });
+  }
+  assert.equal(without.turns.length, 4, "without the marker the repeat is a new turn (what a host saw before)");
+});

@@ -6,7 +6,7 @@ import signal
 import pytest
 
 from conftest import BINARY, REPO, on_desktop
-from quorvel import (Caption, Changes, End, Err, Gone, Info, Mic, Mute, Node, QuorvelEnded, Rect, RestartPolicy, Sample,
+from quorvel import (Caption, Changes, End, Err, Gone, Info, Mic, Mute, Node, QuorvelEnded, Rect, Restart, RestartPolicy, Sample,
                      SpeakerChange, StopGrace, Transcript, Unknown, Window, WindowRect, observe, observe_sync, parse_line)
 
 MEETING = ("Meet - abc-defg-hij", "abc-defg-hij")
@@ -191,3 +191,24 @@ while read line; do [ "$line" = STOP ] && exit 0; done""")
                     break
         return await asyncio.wait_for(meeting.ended, 5)
     assert asyncio.run(run()).reason == "stopped"
+
+
+def test_a_restart_is_marked_and_the_transcript_takes_no_repeat_for_a_new_turn(fake_binary, tmp_path):
+    mark = tmp_path / "crashed"
+    twice = fake_binary("""if [ ! -e "%s" ]; then touch "%s"; printf 'CAPTION\\tAnn\\thello\\nCAPTION\\tBob\\thi there\\nCAPTION\\tAnn\\tlet us begin\\n'; sleep 0.2; kill -SEGV $$; fi
+printf 'CAPTION\\tAnn\\thello\\nCAPTION\\tBob\\thi there\\nCAPTION\\tAnn\\tlet us begin now\\nCAPTION\\tBob\\tsure\\nGONE\\n'""" % (mark, mark))
+
+    async def run():
+        meeting = observe("Meet - abc-defg-hij", "abc-defg-hij", "live", binary=twice,
+                          restart=RestartPolicy(initial_delay=0.02))
+        transcript, kinds = Transcript(), []
+        async for event in meeting:
+            kinds.append(type(event).__name__)
+            if isinstance(event, Restart):
+                transcript.restarted()
+            if isinstance(event, Caption):
+                transcript.add(event)
+        return kinds, [(t.speaker, t.text) for t in transcript.turns]
+    kinds, turns = asyncio.run(run())
+    assert kinds.index("Restart") == 3, kinds
+    assert turns == [("Ann", "hello"), ("Bob", "hi there"), ("Ann", "let us begin now"), ("Bob", "sure")]

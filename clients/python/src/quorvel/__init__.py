@@ -2,8 +2,8 @@
 
 from .errors import QuorvelEnded, QuorvelError, UnsupportedVersion
 from .keys import PASTE_CHORDS, KeyName
-from .lines import (Caption, End, Err, Gone, Info, Mic, Mute, Node, ObserverEvent, Rect, Sample, Unknown, Window,
-                    WindowRect, parse_line, parse_rect)
+from .lines import (Caption, End, Err, Gone, Info, Mic, Mute, Node, ObserverEvent, Rect, Restart, Sample, Unknown,
+                    Window, WindowRect, parse_line, parse_rect)
 from .observer import Mode, Observer, observe
 from .scribe import (Key, KeysUnavailable, PasteResult, PermissionMissing, Pointer, Ready, Reset, Scribe,
                      ScribeEvent, Snapshot, UnknownEvent, scribe)
@@ -30,6 +30,7 @@ __all__ = [
     "Node",
     "ObserverEvent",
     "Rect",
+    "Restart",
     "Sample",
     "Unknown",
     "Window",

@@ -99,7 +99,18 @@ class Unknown:
     fields: List[str] = field(default_factory=list)
 
 
-ObserverEvent = Union[Caption, Sample, Mute, WindowRect, Info, Err, Gone, Window, Node, Mic, End, Unknown]
+@dataclass(frozen=True)
+class Restart:
+    """Not a line: the client's marker that the helper crashed and another
+    starts after `delay` seconds; what follows comes from the new one, which
+    reports again the captions still on screen (see Transcript.restarted)."""
+
+    code: Optional[int]
+    signal: Optional[str]
+    delay: float
+
+
+ObserverEvent = Union[Caption, Sample, Mute, WindowRect, Info, Err, Gone, Window, Node, Mic, End, Unknown, Restart]
 
 _RECT = re.compile(r"^-?\d+,-?\d+,-?\d+,-?\d+$")
 

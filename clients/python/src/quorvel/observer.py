@@ -4,7 +4,7 @@ import asyncio
 from typing import AsyncIterator, Callable, Dict, Literal, Optional
 
 from .errors import QuorvelEnded
-from .lines import ObserverEvent, parse_line
+from .lines import ObserverEvent, Restart, parse_line
 from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment, log_stderr
 
 _END = object()
@@ -46,9 +46,16 @@ class Observer:
             on_line=lambda line: self._queue.put_nowait(parse_line(line)),
             on_stderr=on_stderr or log_stderr,
             on_start=lambda restart: None,
-            on_crash=on_restart or (lambda code, name, delay: None),
+            on_crash=lambda code, name, delay: self._crashed(code, name, delay, on_restart),
             on_end=ended)
         self._supervisor.start()
+
+    def _crashed(self, code: Optional[int], name: Optional[str], delay: float,
+                 on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]]) -> None:
+        # In the stream too: a reader learns that what follows is said again.
+        self._queue.put_nowait(Restart(code, name, delay))
+        if on_restart:
+            on_restart(code, name, delay)
 
     @property
     def pid(self) -> Optional[int]:

@@ -19,9 +19,22 @@ class Transcript:
 
     def __init__(self) -> None:
         self.turns: List[Turn] = []
+        # After a restart: the turns the new helper may report again, from the latest back.
+        self._replayable = 0
+
+    def restarted(self) -> None:
+        """The helper restarted (a Restart event): it reports again the
+        captions still on screen, which are matched to the turns they were
+        (the last 50) until one that is none of them comes."""
+        self._replayable = min(len(self.turns), 50)
 
     def add(self, caption: Caption) -> str:
         """"new", "replaced", or "same" when nothing changed."""
+        if self._replayable:
+            replayed = self._replay(caption)
+            if replayed:
+                return replayed
+            self._replayable = 0
         for turn in reversed(self.turns):
             if turn.speaker != caption.speaker:
                 continue
@@ -33,6 +46,17 @@ class Transcript:
             break
         self.turns.append(Turn(caption.speaker, caption.text))
         return "new"
+
+    def _replay(self, caption: Caption) -> Optional[str]:
+        for turn in reversed(self.turns[len(self.turns) - self._replayable:]):
+            if turn.speaker != caption.speaker:
+                continue
+            if turn.text.startswith(caption.text):
+                return "same"
+            if caption.text.startswith(turn.text):
+                turn.text = caption.text
+                return "replaced"
+        return None
 
     def __str__(self) -> str:
         return "\n".join("%s: %s" % (t.speaker, t.text) for t in self.turns)

@@ -21,9 +21,9 @@ class NoAccessibility : public Accessibility {
   Element systemWideElement() override { return Element(); }
   Element applicationElement(Pid) override { return Element(); }
   void setMessagingTimeout(float) override {}
-  std::optional<AttributeValue> copyAttributeValue(const Element&, std::string_view) override { return std::nullopt; }
-  bool setAttributeValue(const Element&, std::string_view, const AttributeValue&) override { return false; }
-  std::optional<bool> isAttributeSettable(const Element&, std::string_view) override { return std::nullopt; }
+  std::optional<AttributeValue> copyAttributeValue(const Element&, Attribute) override { return std::nullopt; }
+  bool setAttributeValue(const Element&, Attribute, const AttributeValue&) override { return false; }
+  std::optional<bool> isAttributeSettable(const Element&, Attribute) override { return std::nullopt; }
   std::unique_ptr<NotificationObserver> createObserver(Pid, NotificationCallback) override { return nullptr; }
 
  private:
