@@ -227,7 +227,7 @@ COMMANDS = [
     (r'QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/meet-demo.json build/quorvel "Meet - abc-defg-hij" abc-defg-hij dump',
      plain(contains=["INFO\tdump complete"])),
     (r'build/quorvel "Meet - abc-defg-hij" abc-defg-hij live', observing(MEET, "CAPTION\tAlice Martin\tGood morning")),
-    (r'TARVO_TEAMS_APP_HINTS=Chromium build/quorvel "" teams live',
+    (r'build/quorvel "" teams live',
      observing("launcher.html?open=" + "teams.html%3Fgo%3Dnow", "CAPTION\tAnn Lee\tLet us begin")),
     (r"scripts/real-browser-demo", plain(contains=["GONE"], timeout=600,
                                          quiet_about=["dbus-daemon", "AccessDenied", "SpiRegistry"])),
