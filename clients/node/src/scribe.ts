@@ -92,6 +92,18 @@ export interface ScribeEventMap {
 
 type ReplyKind = "snapshot" | "clipboard_set" | "chord_sent";
 
+/** A promise with its settling functions; a host that never awaits it sees no unhandled rejection. */
+function settledOnce<T>(): { promise: Promise<T>; resolve: (value: T) => void; reject: (error: Error) => void } {
+  let resolve!: (value: T) => void;
+  let reject!: (error: Error) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  promise.catch(() => {});
+  return { promise, resolve, reject };
+}
+
 interface Pending {
   kind: ReplyKind;
   id?: number;
@@ -139,21 +151,14 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
   constructor(options: ScribeOptions = {}) {
     super();
     this.replyTimeoutMs = options.replyTimeoutMs ?? 5_000;
-    let resolveReady!: (ready: Ready) => void;
-    let rejectReady!: (error: Error) => void;
-    this.ready = new Promise((resolve, reject) => {
-      resolveReady = resolve;
-      rejectReady = reject;
-    });
-    // A host that never awaits it must not see an unhandled rejection.
-    this.ready.catch(() => {});
-    let resolveStarted!: (started: Started) => void;
-    let rejectStarted!: (error: Error) => void;
-    this.started = new Promise((resolve, reject) => {
-      resolveStarted = resolve;
-      rejectStarted = reject;
-    });
-    this.started.catch(() => {});
+    const ready = settledOnce<Ready>();
+    this.ready = ready.promise;
+    const resolveReady = ready.resolve;
+    const rejectReady = ready.reject;
+    const started = settledOnce<Started>();
+    this.started = started.promise;
+    const resolveStarted = started.resolve;
+    const rejectStarted = started.reject;
     const startTimeoutMs = options.startTimeoutMs ?? 10_000;
     const startTimer = setTimeout(
       () => rejectStarted(new QuorvelError("start_timeout", `quorvel said nothing within ${startTimeoutMs} ms`)),
