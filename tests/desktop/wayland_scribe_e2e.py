@@ -438,6 +438,27 @@ def scenario_remote_desktop(args):
         if keys[3]["t"] - keys[2]["t"] < 0.05 or keys[4]["t"] - keys[3]["t"] < 0.14:
             raise Failure("the chord's waits were not kept: %r" % [k["t"] for k in keys])
 
+        # A desktop slow to take each key: the next goes out only after the
+        # answer to the one before, so the desktop cannot reorder them.
+        portal.tell("key-delay 0.03")
+        scribe.send(cmd="paste_chord")
+        if scribe.reply("chord_sent") != {"event": "chord_sent"}:
+            raise Failure("paste_chord, keys answered late: %r" % scribe.events.all[-1])
+        steps = [portal.out.wait(lambda e: "key" in e or "answered" in e, 5, "step %d" % i) for i in range(8)]
+        if [("key" if "key" in e else "answered") for e in steps] != ["key", "answered"] * 4:
+            raise Failure("a key went out before the one before it was answered: %r" % steps)
+        # A portal that never answers a key: the chord fails, nothing is left held.
+        portal.tell("key-delay never")
+        started = time.monotonic()
+        scribe.send(cmd="paste_chord")
+        reply = scribe.reply("chord_sent")
+        if reply.get("code") != "paste_failed" or time.monotonic() - started > 1.5:
+            raise Failure("paste_chord, keys never answered: %r after %.2f s" % (reply, time.monotonic() - started))
+        posted = [e["key"] for e in portal.out.collect(0.3) if "key" in e]
+        if posted != [[29, 1], [29, 0]]:
+            raise Failure("keys posted to a portal that answers none: %r" % posted)
+        portal.tell("key-delay 0")
+
         portal.tell("end")
         scribe.stderr.wait(lambda l: "ended the remote-desktop session" in l, 5, "the end said on stderr")
         scribe.send(cmd="set_clipboard", text="while asking again")

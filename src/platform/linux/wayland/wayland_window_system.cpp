@@ -1,7 +1,10 @@
 // The window-system parts a Wayland compositor offers, over whatever else the
 // build has (X11 reaches Xwayland applications only).
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "platform/linux/wayland/evdev/evdev_keyboard.h"
 #include "platform/linux/wayland/portal/portal_clipboard.h"
@@ -101,7 +104,12 @@ class RemoteLink {
 };
 
 /// Posts keys through the remote-desktop session by their kernel key codes,
-/// which the compositor types with its own keymap.
+/// which the compositor types with its own keymap. A desktop may apply keys
+/// sent together out of order (KDE 5.27 typed a literal "v" for Control+V
+/// sent within microseconds), so each key waits for the desktop's answer and
+/// keys go out at least `keyGap` apart. A portal that leaves a key
+/// unanswered fails the chord; the keys after it (the releases) still go
+/// out, unawaited, so that nothing is left held.
 class RemoteKeySource : public KeyEventSource {
  public:
   RemoteKeySource(RemoteLink& link, const EvdevKeyNames& names, RunLoop& loop)
@@ -109,16 +117,33 @@ class RemoteKeySource : public KeyEventSource {
   bool postKey(std::int64_t keycode, bool down, std::uint64_t, std::int64_t) override {
     auto code = names_.kernelCodeOf(keycode);
     if (!code) return false;
-    return runOnMain<bool>(loop_, [this, code, down] {
+    std::this_thread::sleep_until(lastSent_ + keyGap);
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> taken = answer->get_future();
+    bool sent = runOnMain<bool>(loop_, [this, code, down, answer] {
       PortalRemoteDesktop* remote = link_.remote();
-      return remote && remote->key(*code, down);
+      return remote && remote->key(*code, down, [answer](bool ok) { answer->set_value(ok); });
     });
+    lastSent_ = std::chrono::steady_clock::now();
+    if (!sent) return false;
+    // The answer comes on the main loop: it cannot be awaited there.
+    if (stalled_ || loop_.isMainThread()) return true;
+    if (taken.wait_for(answerWait) != std::future_status::ready) {
+      stalled_ = true;
+      return false;
+    }
+    return taken.get();
   }
 
  private:
+  static constexpr std::chrono::milliseconds keyGap{10};
+  static constexpr std::chrono::milliseconds answerWait{250};
+
   RemoteLink& link_;
   const EvdevKeyNames& names_;
   RunLoop& loop_;
+  std::chrono::steady_clock::time_point lastSent_{};
+  bool stalled_ = false;
 };
 
 /// The clipboard through data control where the compositor has it; else

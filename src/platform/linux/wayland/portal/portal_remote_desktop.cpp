@@ -146,10 +146,21 @@ void PortalRemoteDesktop::ended() {
   if (selectionLost_) selectionLost_();
 }
 
-bool PortalRemoteDesktop::key(int code, bool down) {
+bool PortalRemoteDesktop::key(int code, bool down, std::function<void(bool taken)> answered) {
   if (!keyboard()) return false;
-  callPortal(bus_.get(), remoteDesktopInterface, "NotifyKeyboardKeycode",
-             g_variant_new("(oa{sv}iu)", session_.c_str(), nullptr, code, down ? 1u : 0u));
+  using Answered = std::function<void(bool)>;
+  g_dbus_connection_call(
+      bus_.get(), portalName, portalPath, remoteDesktopInterface, "NotifyKeyboardKeycode",
+      g_variant_new("(oa{sv}iu)", session_.c_str(), nullptr, code, down ? 1u : 0u), nullptr, G_DBUS_CALL_FLAGS_NONE,
+      portalCallTimeoutMs, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Answered> answered(static_cast<Answered*>(data));
+        GError* error = nullptr;
+        VariantOwned reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+        if (error) g_error_free(error);
+        if (*answered) (*answered)(reply != nullptr);
+      },
+      new Answered(std::move(answered)));
   return true;
 }
 

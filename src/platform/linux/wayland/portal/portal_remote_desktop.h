@@ -34,8 +34,10 @@ class PortalRemoteDesktop {
   /// Whether the clipboard is shared with the session.
   bool clipboard() const { return state_ == State::Started && clipboard_; }
 
-  /// Posts one key by its kernel key code; false without a session.
-  bool key(int code, bool down);
+  /// Posts one key by its kernel key code; false without a session. `answered`
+  /// hears, once, whether the desktop took it (its call answered without
+  /// error) or not, and may never hear when the portal is frozen.
+  bool key(int code, bool down, std::function<void(bool taken)> answered);
 
   /// Offers a selection of these types as the clipboard; what a reader
   /// gets of each is asked of `bytesFor` when the reader asks.
