@@ -1,6 +1,7 @@
 #include "dictation/commands.h"
 
 #include "dictation/clipboard_write.h"
+#include "dictation/refusal_words.h"
 
 namespace quorvel::Scribe {
 
@@ -127,17 +128,25 @@ bool CommandReader::setClipboardText(const json& command) {
     return true;
   }
   std::string text = command["text"].get<std::string>();
-  bool written = platform::runOnMain<bool>(
-      platform_.runLoop, [this, &text] { return setClipboard(platform_.clipboard, channel_, text); });
+  struct Outcome {
+    bool written;
+    std::optional<platform::Refusal> refusal;
+  };
+  Outcome outcome = platform::runOnMain<Outcome>(platform_.runLoop, [this, &text] {
+    bool written = setClipboard(platform_.clipboard, channel_, text);
+    return Outcome{written, written ? std::nullopt : platform_.clipboard.refusal()};
+  });
   // A refused write may leave what was there before (a desktop whose
   // clipboard cannot be written empties nothing): no paste may put that
   // into the target until a write succeeds.
-  clipboardHoldsText_ = written;
-  if (written) {
+  clipboardHoldsText_ = outcome.written;
+  if (outcome.written) {
     channel_.send("clipboard_set");
-  } else {
-    error("clipboard_failed", "could not write the clipboard");
+    return true;
   }
+  json fields = {{"code", "clipboard_failed"}, {"message", "could not write the clipboard"}};
+  if (outcome.refusal) fields.update(refusalFields(*outcome.refusal, RefusedUse::Clipboard));
+  channel_.send("error", fields);
   return true;
 }
 

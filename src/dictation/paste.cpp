@@ -3,6 +3,7 @@
 #include <array>
 
 #include "dictation/key_tables.h"
+#include "dictation/refusal_words.h"
 #include "platform/roles.h"
 
 namespace quorvel::Scribe {
@@ -150,7 +151,11 @@ void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
   }
   auto source = platform_.keyboard.createEventSource();
   if (!source) {
-    channel_.send("error", {{"code", "paste_failed"}, {"message", "could not create an event source"}});
+    nlohmann::json fields = {{"code", "paste_failed"}, {"message", "could not create an event source"}};
+    auto refusal = platform::runOnMain<std::optional<platform::Refusal>>(
+        platform_.runLoop, [this] { return platform_.keyboard.eventSourceRefusal(); });
+    if (refusal) fields.update(refusalFields(*refusal, RefusedUse::Keys));
+    channel_.send("error", fields);
     return;
   }
   // Reads counted from here on are the target's.

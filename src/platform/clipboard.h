@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/refusal.h"
+
 namespace quorvel::platform {
 
 /// The general clipboard.
@@ -26,6 +28,8 @@ class Clipboard {
   /// put on the clipboard (or the primary selection) so far; no value where
   /// the system does not tell the owner.
   virtual std::optional<std::uint64_t> textReads() { return std::nullopt; }
+  /// Why the desktop refused the last write, where it says.
+  virtual std::optional<Refusal> refusal() { return std::nullopt; }
 };
 
 }  // namespace quorvel::platform

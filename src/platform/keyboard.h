@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/refusal.h"
 #include "platform/unavailable.h"
 
 namespace quorvel::platform {
@@ -117,6 +118,8 @@ class Keyboard {
   virtual std::uint64_t hardwareFlags() = 0;
   /// A source for posting key events, or none.
   virtual std::unique_ptr<KeyEventSource> createEventSource() = 0;
+  /// Why there was no source, where the desktop says.
+  virtual std::optional<Refusal> eventSourceRefusal() { return std::nullopt; }
   /// Why no keyboard tap can be had here, when the cause is not a refused
   /// permission (no display server, no portal); none otherwise.
   virtual std::optional<Unavailable> tapUnavailable() { return std::nullopt; }

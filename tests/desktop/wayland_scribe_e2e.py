@@ -459,11 +459,16 @@ def scenario_remote_desktop(args):
             raise Failure("keys posted to a portal that answers none: %r" % posted)
         portal.tell("key-delay 0")
 
+        # The desktop ends the session; the next one waits for the user.
+        portal.tell("hold-start")
         portal.tell("end")
         scribe.stderr.wait(lambda l: "ended the remote-desktop session" in l, 5, "the end said on stderr")
         scribe.send(cmd="set_clipboard", text="while asking again")
-        scribe.reply("clipboard_set")
+        reply = scribe.reply("clipboard_set")
+        if reply.get("reason") != "session_ended":
+            raise Failure("set_clipboard after the desktop ended the session: %r" % reply)
         again = portal.out.wait(lambda e: "remote" in e, 5, "a new session asked for")["remote"]
+        portal.tell("answer-start")
         portal.out.wait(lambda e: e.get("started") == again, 5, "the new session started")
         set_clipboard_once_shared(scribe, "in the new session")
         portal.out.wait(lambda e: "selection" in e, 5, "offered in the new session")
@@ -491,10 +496,22 @@ def scenario_remote_desktop_declined(args):
         scribe.stderr.wait(lambda l: "declined" in l, 5, "the refusal said on stderr")
         scribe.send(cmd="set_clipboard", text="declined")
         reply = scribe.reply("clipboard_set")
-        if reply.get("code") != "clipboard_failed":
+        if reply.get("code") != "clipboard_failed" or reply.get("reason") != "declined":
             raise Failure("set_clipboard without a session: %r" % reply)
         if [e for e in portal.out.collect(0.5) if "remote" in e]:
             raise Failure("asked again after the user declined")
+        scribe.close()
+
+        # The dialog still open: the cause is the answer the user owes.
+        portal.tell("hold-start")
+        scribe = Scribe(args.quorvel, NO_COMPOSITOR)
+        portal.out.wait(lambda e: "remote" in e, 5, "a session asked for")
+        scribe.send(cmd="set_clipboard", text="too early")
+        reply = scribe.reply("clipboard_set")
+        if reply.get("code") != "clipboard_failed" or reply.get("reason") != "consent_pending":
+            raise Failure("set_clipboard with the dialog open: %r" % reply)
+        portal.tell("answer-start")
+        set_clipboard_once_shared(scribe, "agreed")
         scribe.close()
 
         # The portal frozen after the session started.

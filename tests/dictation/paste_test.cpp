@@ -1,6 +1,7 @@
 #include "dictation/paste.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@ namespace quorvel::Scribe {
 namespace {
 
 using Lines = std::vector<std::string>;
+using nlohmann::json;
 
 constexpr const char* kDesktop = R"json({
   "applications": [
@@ -148,6 +150,16 @@ TEST_F(PasteTest, TheChordAndItsFailures) {
     EXPECT_EQ(t.sim->streams.outLines(), Lines{c.reply}) << c.posted;
     EXPECT_EQ(t.sim->streams.err(), c.log) << c.posted;
   }
+}
+
+TEST_F(PasteTest, NoEventSourceNamesTheDesktopsCause) {
+  sim->world->keyboard.eventSourceFails = true;
+  sim->world->keyboard.eventSourceRefusalCause = platform::Refusal::ConsentPending;
+  paste.pasteChord(false);
+  json reply = json::parse(sim->streams.outLines().at(0));
+  EXPECT_EQ(reply["message"], "could not create an event source");
+  EXPECT_EQ(reply["reason"], "consent_pending");
+  EXPECT_NE(reply["detail"].get<std::string>().find("type the paste"), std::string::npos) << reply;
 }
 
 TEST_F(PasteTest, TheChordTimesAndFlags) {

@@ -187,6 +187,39 @@ TEST(ScribeProtocol, ARefusedClipboardWriteIsNeverFollowedByAPasteOfWhatWasThere
   EXPECT_EQ(posted, 0) << "no key moved";
 }
 
+TEST(ScribeProtocol, ARefusedWriteNamesTheCauseTheDesktopGave) {
+  // The message stays the protocol's; the cause comes beside it, where the
+  // desktop tells one, so that a host can say what the user must do.
+  struct Case {
+    const char* refusal;  // as the description names it; empty: none told
+    const char* reason;
+    const char* detailStart;
+  } cases[] = {
+      {"", nullptr, nullptr},
+      {"unsupported", "unsupported", "this desktop offers the helper no way to write the clipboard"},
+      {"consent_pending", "consent_pending", "the desktop has not been allowed yet"},
+      {"declined", "declined", "the desktop's dialog was declined"},
+      {"session_ended", "session_ended", "the desktop ended the session"},
+  };
+  for (const Case& c : cases) {
+    std::string clipboard = R"("clipboard": {"refusedTypes": ["public.utf8-plain-text"])";
+    if (*c.refusal) clipboard += std::string(R"(, "refusal": ")") + c.refusal + "\"";
+    std::string desktop = kDesktop;
+    desktop.insert(desktop.find('{') + 1, clipboard + "},");
+    Helper h(desktop);
+    h.next();
+    json reply = h.ask(R"({"cmd": "set_clipboard", "text": "milk"})");
+    EXPECT_EQ(reply["code"], "clipboard_failed") << c.refusal;
+    EXPECT_EQ(reply["message"], "could not write the clipboard") << c.refusal;
+    if (!c.reason) {
+      EXPECT_FALSE(reply.contains("reason")) << reply;
+      continue;
+    }
+    EXPECT_EQ(reply["reason"], c.reason);
+    EXPECT_EQ(reply["detail"].get<std::string>().rfind(c.detailStart, 0), 0u) << reply;
+  }
+}
+
 TEST(ScribeProtocol, PasteChordBeforeAnySnapshotPostsNothing) {
   Helper h;
   h.next();

@@ -135,6 +135,7 @@ class Loader {
   /// An attribute or notification by its name, which must be one the platform knows.
   platform::Attribute attribute(const std::string& name, const std::string& where);
   platform::Notification notification(const json& j, const std::string& where);
+  platform::Refusal refusal(const json& j, const std::string& where);
   void define(const std::string& id, const std::string& where);
   void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
   TimelineStep step(const json& j, const std::string& where);
@@ -188,6 +189,12 @@ std::string allNames(std::size_t count) {
 platform::Attribute Loader::attribute(const std::string& name, const std::string& where) {
   if (std::optional<platform::Attribute> known = platform::attributeNamed(name)) return *known;
   fail(where, "unknown attribute \"" + name + "\" (" + allNames<platform::Attribute>(platform::attributeCount) + ")");
+}
+
+platform::Refusal Loader::refusal(const json& j, const std::string& where) {
+  std::string name = text(j, where);
+  if (std::optional<platform::Refusal> known = platform::refusalNamed(name)) return *known;
+  fail(where, "unknown refusal \"" + name + "\" (" + allNames<platform::Refusal>(platform::refusalCount) + ")");
 }
 
 platform::Notification Loader::notification(const json& j, const std::string& where) {
@@ -728,6 +735,8 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
                                                        text(value["message"], at + ".message")};
         } else if (option == "eventSourceFails") {
           keyboard.eventSourceFails = boolean(value, at);
+        } else if (option == "eventSourceRefusal") {
+          keyboard.eventSourceRefusalCause = refusal(value, at);
         } else if (option == "failingPosts") {
           for (const auto& index : list(value, at)) keyboard.failingPosts.insert(static_cast<int>(integer(index, at, 0, INT32_MAX)));
         } else if (option == "flags") {
@@ -739,12 +748,21 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           else fail(at, "command or control");
         } else {
           fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, unavailable, eventSourceFails, "
-                   "failingPosts, flags, pasteModifier)");
+                   "eventSourceRefusal, failingPosts, flags, pasteModifier)");
         }
       }
     } else if (key == "clipboard") {
-      if (!content.is_object() || !content.contains("refusedTypes")) fail(key, "expected {\"refusedTypes\": [...]}");
-      for (const auto& type : list(content["refusedTypes"], key + ".refusedTypes")) world->clipboard.refusedTypes.insert(text(type, key + ".refusedTypes"));
+      if (!content.is_object()) fail(key, "expected {\"refusedTypes\": [...], \"refusal\": ...}");
+      for (const auto& [option, value] : content.items()) {
+        std::string at = key + "." + option;
+        if (option == "refusedTypes") {
+          for (const auto& type : list(value, at)) world->clipboard.refusedTypes.insert(text(type, at));
+        } else if (option == "refusal") {
+          world->clipboard.refusalCause = refusal(value, at);
+        } else {
+          fail(at, "unknown clipboard option (refusedTypes, refusal)");
+        }
+      }
     } else if (key == "timeline") {
       if (!content.is_array()) fail(key, "expected a list of steps");
       for (std::size_t i = 0; i < content.size(); ++i) {

@@ -32,6 +32,7 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::uint64_t hardwareFlags() override { return flags; }
   std::unique_ptr<platform::KeyEventSource> createEventSource() override;
   std::optional<platform::Unavailable> tapUnavailable() override { return unavailable; }
+  std::optional<platform::Refusal> eventSourceRefusal() override { return eventSourceRefusalCause; }
 
   // ---- KeyboardLayout
   bool hasUnicodeLayout() override { return hasLayout; }
@@ -53,6 +54,7 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   /// tap, and this cause.
   std::optional<platform::Unavailable> unavailable;
   bool eventSourceFails = false;
+  std::optional<platform::Refusal> eventSourceRefusalCause;
   /// Told of every event posted (the binary's journal).
   std::function<void(const PostedKey&)> onPost;
   std::set<int> failingPosts;  // attempts (0 = the first) whose event cannot be created
@@ -89,6 +91,7 @@ class SimClipboard : public platform::Clipboard {
   /// The plain text becomes the primary selection.
   bool offerAsPrimary() override;
   std::optional<std::uint64_t> textReads() override { return reads; }
+  std::optional<platform::Refusal> refusal() override { return refusalCause; }
 
   static constexpr const char* plainTextType = "public.utf8-plain-text";
   std::map<std::string, std::string, std::less<>> contents;
@@ -97,6 +100,8 @@ class SimClipboard : public platform::Clipboard {
   /// How often others read the text; tests move it, a value-less one tells nothing.
   std::optional<std::uint64_t> reads = 0;
   bool lastCurrentHostOnly = false;
+  /// Why a refused write was refused, as the desktop tells it.
+  std::optional<platform::Refusal> refusalCause;
 };
 
 }  // namespace quorvel::sim

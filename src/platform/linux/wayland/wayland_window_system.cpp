@@ -159,6 +159,12 @@ class CompositorClipboard : public Clipboard {
   bool setData(std::string_view data, std::string_view type) override { return current().setData(data, type); }
   bool offerAsPrimary() override { return current().offerAsPrimary(); }
   std::optional<std::uint64_t> textReads() override { return current().textReads(); }
+  std::optional<Refusal> refusal() override {
+    if (link_.clipboard()) return std::nullopt;
+    if (PortalRemoteDesktop* session = remote_.remote()) return session->refusal(/*forClipboard=*/true);
+    if (auto other = fallback_.refusal()) return other;
+    return Refusal::Unsupported;
+  }
 
  private:
   Clipboard& current() {
@@ -293,6 +299,11 @@ class DeviceKeyboard : public Keyboard {
       return std::make_unique<RemoteKeySource>(remote_, names_, loop_);
     }
     return other_.createEventSource();
+  }
+  std::optional<Refusal> eventSourceRefusal() override {
+    if (PortalRemoteDesktop* remote = remote_.remote()) return remote->refusal(/*forClipboard=*/false);
+    if (auto other = other_.eventSourceRefusal()) return other;
+    return Refusal::Unsupported;
   }
 
  private:

@@ -118,9 +118,25 @@ void PortalRemoteDesktop::started(GVariant* results) {
   g_variant_lookup(results, "devices", "u", &devices);
   g_variant_lookup(results, "clipboard_enabled", "b", &clipboard);
   state_ = State::Started;
+  endedByDesktop_ = false;
   keyboard_ = (devices & keyboardDevice) != 0;
   clipboard_ = clipboard;
   if (!keyboard_) say_("the desktop's remote-desktop session has no keyboard: the paste chord cannot be typed");
+}
+
+std::optional<Refusal> PortalRemoteDesktop::refusal(bool forClipboard) const {
+  if (forClipboard && !clipboardOffered_) return Refusal::Unsupported;
+  switch (state_) {
+    case State::Declined:
+      return Refusal::Declined;
+    case State::Started:
+      if (forClipboard ? clipboard_ : keyboard_) return std::nullopt;
+      return Refusal::Unsupported;  // the desktop started the session without it
+    case State::Idle:
+    case State::Asking:
+      return endedByDesktop_ ? Refusal::SessionEnded : Refusal::ConsentPending;
+  }
+  return std::nullopt;
 }
 
 void PortalRemoteDesktop::failed(guint32 code) {
@@ -140,6 +156,7 @@ void PortalRemoteDesktop::failed(guint32 code) {
 
 void PortalRemoteDesktop::ended() {
   state_ = State::Idle;
+  endedByDesktop_ = true;
   session_.clear();
   keyboard_ = clipboard_ = false;
   say_("the desktop ended the remote-desktop session; it is asked for again on the next use");

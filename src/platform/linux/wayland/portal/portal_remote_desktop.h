@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/refusal.h"
 #include "platform/linux/wayland/pipe_writers.h"
 
 namespace quorvel::platform::linuxdesktop {
@@ -33,6 +34,10 @@ class PortalRemoteDesktop {
   bool keyboard() const { return state_ == State::Started && keyboard_; }
   /// Whether the clipboard is shared with the session.
   bool clipboard() const { return state_ == State::Started && clipboard_; }
+  /// Why keys or the clipboard cannot go through the session now: the
+  /// desktop offers no clipboard here, the user has not answered or said no,
+  /// the desktop ended it; none while it lets them.
+  std::optional<Refusal> refusal(bool forClipboard) const;
 
   /// Posts one key by its kernel key code; false without a session. `answered`
   /// hears, once, whether the desktop took it (its call answered without
@@ -70,6 +75,7 @@ class PortalRemoteDesktop {
   std::string session_;  // object path, once the desktop made it
   bool keyboard_ = false;
   bool clipboard_ = false;
+  bool endedByDesktop_ = false;  // from the desktop ending a session to the next one starting
   unsigned tokens_ = 0;
   std::vector<guint> subscriptions_;
   std::function<std::optional<std::string>(const std::string&)> bytesFor_;
