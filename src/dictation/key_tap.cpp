@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dictation/binding_words.h"
 #include "dictation/key_tables.h"
 #include "common/version.h"
 
@@ -18,6 +19,12 @@ bool KeyTap::installTap() {
     if (!unavailable_) unavailable_ = platform_.accessibility.unavailable();
     return false;
   }
+  // Where the desktop binds the trigger itself, the host hears what became of it.
+  platform_.keyboard.onTriggerBinding([this](const platform::TriggerBinding& binding) {
+    if (!trigger || trigger->keycode != binding.keycode) return;  // for a trigger since replaced
+    BindingEvent told = bindingEvent(binding, trigger->name);
+    channel_.send(told.event, std::move(told.fields));
+  });
   auto keyboardTap = platform_.keyboard.createKeyboardTap([this](const TapEvent& e) { return handleTap(e); });
   if (!keyboardTap) {
     unavailable_ = platform_.keyboard.tapUnavailable();

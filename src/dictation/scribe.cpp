@@ -41,6 +41,9 @@ int run(platform::Platform& p, const Environment& env) {
   for (const std::string& problem : problems) channel->log(problem);
   auto reader = std::make_shared<CommandReader>(p, *channel, *tap, std::move(rules));
 
+  // The desktop's consent, kept by the host and handed back at the next start.
+  p.keyboard.onConsentToken([channel](const std::string& token) { channel->send("restore_token", {{"token", token}}); });
+
   if (!tap->installTap()) {
     auto refusal = std::make_shared<StartRefusal>();
     refusal->tell(*channel, tap->unavailable());

@@ -91,6 +91,32 @@ class EventTap {
   virtual void setRemovableKeys(const std::vector<std::int64_t>& /*keycodes*/) {}
 };
 
+/// What became of the trigger where the desktop binds it as a global
+/// shortcut instead of letting keys be watched (a desktop portal).
+struct TriggerBinding {
+  enum class Outcome : std::uint8_t {
+    Bound,            // the desktop bound it to `shortcut`
+    BoundWithoutKey,  // bound, with no key (the key is taken, or the desktop left it to the user)
+    NoApplicationId,  // the desktop binds shortcuts only for an application it knows
+    Declined,         // the user said no in the desktop's dialog
+    Refused,          // the desktop refused for another reason
+  };
+  std::int64_t keycode = 0;  // the trigger as asked for
+  Outcome outcome = Outcome::Refused;
+  /// The key as the desktop describes what it bound ("F8"); empty when none.
+  std::string shortcut;
+  /// What the desktop was told of the host's application id, which says
+  /// what the host can do about NoApplicationId.
+  enum class ApplicationId : std::uint8_t {
+    NotNamed,   // the host named none
+    Told,       // the desktop took it
+    CannotTell, // the desktop's portal cannot be told one
+    NotTaken,   // the desktop refused it
+  };
+  ApplicationId applicationId = ApplicationId::NotNamed;
+};
+using TriggerBindingCallback = std::function<void(const TriggerBinding&)>;
+
 /// Returns true to pass the event on, false to remove it from the stream.
 using KeyTapCallback = std::function<bool(const TapEvent&)>;
 using PointerTapCallback = std::function<void(const TapEvent&)>;
@@ -120,6 +146,12 @@ class Keyboard {
   virtual std::unique_ptr<KeyEventSource> createEventSource() = 0;
   /// Why there was no source, where the desktop says.
   virtual std::optional<Refusal> eventSourceRefusal() { return std::nullopt; }
+  /// Told what became of each trigger the desktop binds as a shortcut;
+  /// desktops that let keys be watched never call it.
+  virtual void onTriggerBinding(TriggerBindingCallback /*told*/) {}
+  /// Told each token that lets the next run skip the desktop's consent
+  /// dialog (handed to the host, which keeps it; this process stores none).
+  virtual void onConsentToken(std::function<void(const std::string& token)> /*told*/) {}
   /// Why no keyboard tap can be had here, when the cause is not a refused
   /// permission (no display server, no portal); none otherwise.
   virtual std::optional<Unavailable> tapUnavailable() { return std::nullopt; }

@@ -600,6 +600,85 @@ def scenario_portal_trigger(args):
         portal.close()
 
 
+def scenario_portal_consent(args):
+    """What the desktop's portals make of the host: its application id told
+    before any other portal call; the trigger's binding read from the
+    results, not the code (GNOME 48 answers 2 to a binding that worked; KDE
+    answers 0 with nothing bound for an unknown application, or with no key
+    when the key is taken), each told to the host with its cause; the
+    remote-desktop consent kept by the host as a restore token, handed back
+    at the next start and never stored by the helper."""
+    portal = FakePortal()
+    portal.tell("remote-version 2")
+    scribe = None
+    try:
+        portal.tell("bind-as 2 shortcut")
+        scribe = Scribe(args.quorvel, dict(NO_COMPOSITOR, QUORVEL_APP_ID="com.example.Notes"))
+        first = portal.out.wait(lambda e: "register" in e or "remote" in e or "session" in e, 5, "the first call")
+        if first != {"register": "com.example.Notes"}:
+            raise Failure("the first portal call was %r, not the registration" % first)
+        devices = portal.out.wait(lambda e: "devices" in e, 5, "the devices chosen")
+        if devices["persist"] != 2 or devices["restore_token"] is not None:
+            raise Failure("devices %r, expected persist_mode 2 and no token" % devices)
+        scribe.events.wait(lambda e: e == {"event": "restore_token", "token": "token-1"}, 5, "the token handed over")
+
+        for answer, trigger, expected in (("bind-as 2 shortcut", "F8", {"event": "trigger_bound", "key": "F8",
+                                                                          "shortcut": "F8"}),
+                                          ("bind-as 0 nokey", "F9", {"event": "trigger_unbound", "key": "F9",
+                                                                      "reason": "no_key"}),
+                                          ("bind-as 0 empty", "F10", {"event": "trigger_unbound", "key": "F10",
+                                                                       "reason": "refused"}),
+                                          ("bind-as 2 empty", "F11", {"event": "trigger_unbound", "key": "F11",
+                                                                       "reason": "refused"})):
+            portal.tell(answer)
+            scribe.send(cmd="set_trigger", key=trigger)
+            told = dict(scribe.events.wait(lambda e: e.get("event", "").startswith("trigger_"), 5, trigger))
+            message = told.pop("message", None)
+            if told != expected or (told["event"] == "trigger_unbound" and not message):
+                raise Failure("%s answered %s: told %r" % (trigger, answer, told))
+        scribe.close()
+
+        # The next run hands the token back; without an application id the
+        # desktop that binds nothing for unknown applications is explained.
+        portal.tell("bind-as 0 empty")
+        scribe = Scribe(args.quorvel, dict(NO_COMPOSITOR, QUORVEL_RESTORE_TOKEN="token-1"))
+        devices = portal.out.wait(lambda e: "devices" in e, 5, "the devices chosen again")
+        if devices["restore_token"] != "token-1":
+            raise Failure("the token was not handed back: %r" % devices)
+        scribe.events.wait(lambda e: e == {"event": "restore_token", "token": "token-2"}, 5, "the next token")
+        scribe.send(cmd="set_trigger", key="F8")
+        told = scribe.events.wait(lambda e: e.get("event", "").startswith("trigger_"), 5, "the trigger told")
+        if told.get("reason") != "no_app_id" or "QUORVEL_APP_ID" not in told.get("message", ""):
+            raise Failure("without an application id: %r" % told)
+        if any("register" in e for e in portal.out.collect(0.2)):
+            raise Failure("registered with no application id")
+        scribe.close()
+
+        # What the host hands over is checked before a portal hears it.
+        scribe = Scribe(args.quorvel, dict(NO_COMPOSITOR, QUORVEL_APP_ID="../etc/passwd",
+                                           QUORVEL_RESTORE_TOKEN="two words"))
+        devices = portal.out.wait(lambda e: "devices" in e, 5, "the devices chosen a third time")
+        if devices["restore_token"] is not None:
+            raise Failure("a malformed token was handed to the portal: %r" % devices)
+        scribe.stderr.wait(lambda l: "QUORVEL_APP_ID is not an application id" in l, 5, "the bad id said")
+        scribe.stderr.wait(lambda l: "QUORVEL_RESTORE_TOKEN is not a restore token" in l, 5, "the bad token said")
+        if any("register" in e for e in portal.out.collect(0.2)):
+            raise Failure("a malformed application id was registered")
+        scribe.close()
+
+        # An id the portal refuses (no .desktop file of that name).
+        scribe = Scribe(args.quorvel, dict(NO_COMPOSITOR, QUORVEL_APP_ID="no.such.App"))
+        scribe.send(cmd="set_trigger", key="F8")
+        told = scribe.events.wait(lambda e: e.get("event", "").startswith("trigger_"), 5, "the trigger told")
+        if told.get("reason") != "no_app_id" or ".desktop" not in told.get("message", ""):
+            raise Failure("with a refused application id: %r" % told)
+        scribe.stderr.wait(lambda l: "did not take the application id no.such.App" in l, 5, "the refusal said")
+    finally:
+        if scribe:
+            scribe.close()
+        portal.close()
+
+
 def scenario_frozen_compositor(args):
     """The compositor frozen (SIGSTOP): set_clipboard is answered, STOP is
     honoured within 2 s."""
@@ -676,6 +755,7 @@ def main():
                  ("portal-trigger", scenario_portal_trigger),
                  ("remote-desktop", scenario_remote_desktop),
                  ("remote-desktop-declined", scenario_remote_desktop_declined),
+                 ("portal-consent", scenario_portal_consent),
                  ("frozen-compositor", scenario_frozen_compositor),
                  ("compositor-gone", scenario_compositor_gone)]
     failed = scenarios_runner.run([(name, lambda run=run: run(args)) for name, run in scenarios], args.only,

@@ -220,6 +220,52 @@ TEST(ScribeProtocol, ARefusedWriteNamesTheCauseTheDesktopGave) {
   }
 }
 
+TEST(ScribeProtocol, ADesktopThatBindsTheTriggerTellsTheHostWhatBecameOfIt) {
+  // Where the desktop binds the trigger as a global shortcut, the host hears
+  // the outcome with a cause it can act on; a trigger the desktop never
+  // bound must not look like one waiting for its first press.
+  struct Case {
+    const char* binding;  // the description's keyboard.triggerBinding
+    json expected;
+  } cases[] = {
+      {R"({"outcome": "bound", "shortcut": "F8"})", {{"event", "trigger_bound"}, {"key", "F8"}, {"shortcut", "F8"}}},
+      {R"({"outcome": "bound_without_key"})", {{"event", "trigger_unbound"}, {"key", "F8"}, {"reason", "no_key"}}},
+      {R"({"outcome": "no_application_id"})", {{"event", "trigger_unbound"}, {"key", "F8"}, {"reason", "no_app_id"}}},
+      {R"({"outcome": "declined"})", {{"event", "trigger_unbound"}, {"key", "F8"}, {"reason", "declined"}}},
+      {R"({"outcome": "refused"})", {{"event", "trigger_unbound"}, {"key", "F8"}, {"reason", "refused"}}},
+  };
+  for (const Case& c : cases) {
+    std::string desktop = kDesktop;
+    desktop.insert(desktop.find('{') + 1, std::string(R"("keyboard": {"triggerBinding": )") + c.binding + "},");
+    Helper h(desktop);
+    ASSERT_EQ(h.next()["event"], "ready") << c.binding;
+    h.run.process->write(R"({"cmd": "set_trigger", "key": "F8"})" "\n");
+    json told = h.next();
+    std::string message = told.value("message", "");
+    told.erase("message");
+    EXPECT_EQ(told, c.expected) << c.binding;
+    if (told["event"] == "trigger_unbound") {
+      EXPECT_FALSE(message.empty()) << c.binding;
+    }
+  }
+  // What the host must do about a missing id depends on what the desktop could be told.
+  std::string desktop = kDesktop;
+  desktop.insert(desktop.find('{') + 1,
+                 R"("keyboard": {"triggerBinding": {"outcome": "no_application_id", "applicationId": "not_named"}},)");
+  Helper h(desktop);
+  h.next();
+  h.run.process->write(R"({"cmd": "set_trigger", "key": "F8"})" "\n");
+  EXPECT_NE(h.next()["message"].get<std::string>().find("QUORVEL_APP_ID"), std::string::npos);
+}
+
+TEST(ScribeProtocol, TheDesktopsConsentTokenIsHandedToTheHost) {
+  std::string desktop = kDesktop;
+  desktop.insert(desktop.find('{') + 1, R"("keyboard": {"consentToken": "b3c1e0a2-token"},)");
+  Helper h(desktop);
+  EXPECT_EQ(h.next(), (json{{"event", "restore_token"}, {"token", "b3c1e0a2-token"}}));
+  EXPECT_EQ(h.next()["event"], "ready");
+}
+
 TEST(ScribeProtocol, PasteChordBeforeAnySnapshotPostsNothing) {
   Helper h;
   h.next();

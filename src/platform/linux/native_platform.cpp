@@ -20,7 +20,7 @@ namespace {
 
 class LinuxPlatform : public PlatformInstance {
  public:
-  LinuxPlatform(std::string asoundRoot, bool mirror)
+  LinuxPlatform(std::string asoundRoot, bool mirror, linuxdesktop::PortalSettings portals)
       : desktop_(linuxdesktop::createDesktopAccessibility(
             runLoop_, [this](const std::string& hint) { say(hint); }, mirror)),
         audio_(std::move(asoundRoot)),
@@ -34,7 +34,8 @@ class LinuxPlatform : public PlatformInstance {
                 }),
             runLoop_, [this](const std::string& message) { say(message); }, [this] { process_.terminate(); },
             linuxdesktop::ToolkitWindows{[this] { return desktop_->activeWindowPid(); },
-                                         [this](Pid pid) { return desktop_->windowTitles(pid); }})),
+                                         [this](Pid pid) { return desktop_->windowTitles(pid); }},
+            std::move(portals))),
         workspace_(desktop_->applications(), audio_, *windows_),
         platform_{desktop_->accessibility(), workspace_, audio_,   windows_->keyboard(), windows_->keyboardLayout(),
                   windows_->clipboard(),     process_,   runLoop_, streams_,
@@ -75,9 +76,16 @@ std::unique_ptr<PlatformInstance> createNativePlatform(const Environment& env, s
   // The mirror of a watched application's tree is on unless asked otherwise
   // (for comparisons, and as a way out should an application misreport).
   auto mirror = env.find("QUORVEL_ATSPI_MIRROR");
+  // What the desktop's portals are told: the host's application id and the
+  // consent a previous run handed it.
+  auto valueOf = [&env](std::string_view name) {
+    auto found = env.find(name);
+    return found == env.end() ? std::string() : found->second;
+  };
   return std::make_unique<LinuxPlatform>(
       asound != env.end() && !asound->second.empty() ? asound->second : "/proc/asound",
-      mirror == env.end() || mirror->second != "0");
+      mirror == env.end() || mirror->second != "0",
+      linuxdesktop::PortalSettings{valueOf("QUORVEL_APP_ID"), valueOf("QUORVEL_RESTORE_TOKEN")});
 }
 
 }  // namespace quorvel::platform

@@ -8,6 +8,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
+#include "platform/linux/portal_settings.h"
 #include "platform/pid.h"
 #include "platform/run_loop.h"
 
@@ -56,6 +57,6 @@ struct ToolkitWindows {
 };
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
                                           std::function<void(const std::string&)> say, std::function<void()> lost,
-                                          ToolkitWindows toolkits);
+                                          ToolkitWindows toolkits, PortalSettings portals);
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -136,6 +136,7 @@ class Loader {
   platform::Attribute attribute(const std::string& name, const std::string& where);
   platform::Notification notification(const json& j, const std::string& where);
   platform::Refusal refusal(const json& j, const std::string& where);
+  platform::TriggerBinding triggerBinding(const json& j, const std::string& where);
   void define(const std::string& id, const std::string& where);
   void refer(const std::string& id, const std::string& where) { references_.emplace_back(id, where); }
   TimelineStep step(const json& j, const std::string& where);
@@ -195,6 +196,39 @@ platform::Refusal Loader::refusal(const json& j, const std::string& where) {
   std::string name = text(j, where);
   if (std::optional<platform::Refusal> known = platform::refusalNamed(name)) return *known;
   fail(where, "unknown refusal \"" + name + "\" (" + allNames<platform::Refusal>(platform::refusalCount) + ")");
+}
+
+platform::TriggerBinding Loader::triggerBinding(const json& j, const std::string& where) {
+  using Binding = platform::TriggerBinding;
+  static const std::pair<const char*, Binding::Outcome> outcomes[] = {
+      {"bound", Binding::Outcome::Bound},
+      {"bound_without_key", Binding::Outcome::BoundWithoutKey},
+      {"no_application_id", Binding::Outcome::NoApplicationId},
+      {"declined", Binding::Outcome::Declined},
+      {"refused", Binding::Outcome::Refused}};
+  static const std::pair<const char*, Binding::ApplicationId> ids[] = {
+      {"not_named", Binding::ApplicationId::NotNamed},
+      {"told", Binding::ApplicationId::Told},
+      {"cannot_tell", Binding::ApplicationId::CannotTell},
+      {"not_taken", Binding::ApplicationId::NotTaken}};
+  auto pick = [this](const auto& table, const std::string& name, const std::string& at) {
+    std::string names;
+    for (const auto& [known, value] : table) {
+      if (name == known) return value;
+      names += (names.empty() ? "" : ", ") + std::string(known);
+    }
+    fail(at, "unknown value \"" + name + "\" (" + names + ")");
+  };
+  if (!j.is_object()) fail(where, "expected {\"outcome\": ..., \"shortcut\": ..., \"applicationId\": ...}");
+  Binding binding;
+  for (const auto& [key, value] : j.items()) {
+    std::string at = where + "." + key;
+    if (key == "outcome") binding.outcome = pick(outcomes, text(value, at), at);
+    else if (key == "shortcut") binding.shortcut = text(value, at);
+    else if (key == "applicationId") binding.applicationId = pick(ids, text(value, at), at);
+    else fail(at, "unknown field (outcome, shortcut, applicationId)");
+  }
+  return binding;
 }
 
 platform::Notification Loader::notification(const json& j, const std::string& where) {
@@ -737,6 +771,10 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           keyboard.eventSourceFails = boolean(value, at);
         } else if (option == "eventSourceRefusal") {
           keyboard.eventSourceRefusalCause = refusal(value, at);
+        } else if (option == "triggerBinding") {
+          keyboard.triggerBinding = triggerBinding(value, at);
+        } else if (option == "consentToken") {
+          keyboard.consentToken = text(value, at);
         } else if (option == "failingPosts") {
           for (const auto& index : list(value, at)) keyboard.failingPosts.insert(static_cast<int>(integer(index, at, 0, INT32_MAX)));
         } else if (option == "flags") {
@@ -748,7 +786,7 @@ std::unique_ptr<SimWorld> Loader::load(const json& root) {
           else fail(at, "command or control");
         } else {
           fail(at, "unknown keyboard option (layout, refuseTap, refusePointerTap, unavailable, eventSourceFails, "
-                   "eventSourceRefusal, failingPosts, flags, pasteModifier)");
+                   "eventSourceRefusal, triggerBinding, consentToken, failingPosts, flags, pasteModifier)");
         }
       }
     } else if (key == "clipboard") {

@@ -5,16 +5,15 @@ namespace {
 
 class SimTap : public platform::EventTap {
  public:
-  explicit SimTap(int& enables, std::set<std::int64_t>* removable = nullptr)
-      : enables_(enables), removable_(removable) {}
+  explicit SimTap(int& enables, SimKeyboard* keyboard = nullptr) : enables_(enables), keyboard_(keyboard) {}
   void enable() override { ++enables_; }
   void setRemovableKeys(const std::vector<std::int64_t>& keycodes) override {
-    if (removable_) *removable_ = std::set<std::int64_t>(keycodes.begin(), keycodes.end());
+    if (keyboard_) keyboard_->announceRemovable(keycodes);
   }
 
  private:
   int& enables_;
-  std::set<std::int64_t>* removable_;
+  SimKeyboard* keyboard_;
 };
 
 class SimEventSource : public platform::KeyEventSource {
@@ -57,7 +56,22 @@ std::map<std::int64_t, std::u16string> SimKeyboard::dvorakLayout() { return layo
 std::unique_ptr<platform::EventTap> SimKeyboard::createKeyboardTap(platform::KeyTapCallback callback) {
   if (refuseKeyboardTap || unavailable) return nullptr;
   keyTap_ = std::move(callback);
-  return std::make_unique<SimTap>(tapEnables, &removableKeys);
+  return std::make_unique<SimTap>(tapEnables, this);
+}
+
+void SimKeyboard::announceRemovable(const std::vector<std::int64_t>& keycodes) {
+  removableKeys = std::set<std::int64_t>(keycodes.begin(), keycodes.end());
+  if (!triggerBinding || !bindingTold_) return;
+  // As a portal binds: the announced key besides Escape and Return, once per new trigger.
+  for (std::int64_t keycode : keycodes) {
+    using namespace platform::Key;
+    if (keycode == Escape || keycode == Return || keycode == KeypadEnter || keycode == boundTrigger_) continue;
+    boundTrigger_ = keycode;
+    platform::TriggerBinding binding = *triggerBinding;
+    binding.keycode = keycode;
+    bindingTold_(binding);
+    return;
+  }
 }
 
 std::unique_ptr<platform::EventTap> SimKeyboard::createPointerTap(platform::PointerTapCallback callback) {

@@ -33,6 +33,10 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::unique_ptr<platform::KeyEventSource> createEventSource() override;
   std::optional<platform::Unavailable> tapUnavailable() override { return unavailable; }
   std::optional<platform::Refusal> eventSourceRefusal() override { return eventSourceRefusalCause; }
+  void onTriggerBinding(platform::TriggerBindingCallback told) override { bindingTold_ = std::move(told); }
+  void onConsentToken(std::function<void(const std::string&)> told) override {
+    if (consentToken && told) told(*consentToken);
+  }
 
   // ---- KeyboardLayout
   bool hasUnicodeLayout() override { return hasLayout; }
@@ -55,6 +59,11 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::optional<platform::Unavailable> unavailable;
   bool eventSourceFails = false;
   std::optional<platform::Refusal> eventSourceRefusalCause;
+  /// A desktop that binds the trigger as a shortcut, with this outcome, each
+  /// time the tap announces a new trigger (a portal's global shortcuts).
+  std::optional<platform::TriggerBinding> triggerBinding;
+  /// The consent token the desktop hands over when the helper starts.
+  std::optional<std::string> consentToken;
   /// Told of every event posted (the binary's journal).
   std::function<void(const PostedKey&)> onPost;
   std::set<int> failingPosts;  // attempts (0 = the first) whose event cannot be created
@@ -74,7 +83,12 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::set<std::int64_t> removableKeys;
   std::vector<std::int64_t> unannouncedRemovals;
 
+ /// Announced removable keys; binds a new trigger where the desktop does.
+  void announceRemovable(const std::vector<std::int64_t>& keycodes);
+
  private:
+  platform::TriggerBindingCallback bindingTold_;
+  std::optional<std::int64_t> boundTrigger_;
   platform::KeyTapCallback keyTap_;
   platform::PointerTapCallback pointerTap_;
 };

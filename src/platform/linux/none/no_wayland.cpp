@@ -7,7 +7,7 @@ namespace quorvel::platform::linuxdesktop {
 
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop&,
                                           std::function<void(const std::string&)>, std::function<void()>,
-                                          ToolkitWindows) {
+                                          ToolkitWindows, PortalSettings) {
   return windows;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/linux/wayland/evdev/evdev_keyboard.h"
 #include "platform/linux/wayland/portal/portal_clipboard.h"
+#include "platform/linux/wayland/portal/portal_host.h"
 #include "platform/linux/wayland/portal/portal_remote_desktop.h"
 #include "platform/linux/wayland/portal/portal_shortcuts.h"
 #include "platform/linux/session_kind.h"
@@ -68,8 +69,14 @@ class CompositorLink {
 /// keyboard. Asked for when dictation starts, since the user must agree.
 class RemoteLink {
  public:
-  RemoteLink(RunLoop& loop, CompositorLink& compositor, std::function<void(const std::string&)> say)
-      : loop_(loop), compositor_(compositor), say_(std::move(say)) {}
+  RemoteLink(RunLoop& loop, CompositorLink& compositor, PortalHost& host, std::function<void(const std::string&)> say)
+      : loop_(loop), compositor_(compositor), host_(host), say_(std::move(say)) {}
+
+  /// Told each consent token a session hands back.
+  void onConsentToken(std::function<void(const std::string&)> told) {
+    consentToken_ = std::move(told);
+    if (remote_) remote_->onConsentToken(consentToken_);
+  }
 
   /// The session, asked for again if the desktop ended it; null where there is no need or no portal.
   PortalRemoteDesktop* remote() {
@@ -88,8 +95,9 @@ class RemoteLink {
     tried_ = true;
     WaylandKeys* keys = compositor_.keys();
     if (compositor_.clipboard() && keys && keys->canPost()) return;
-    remote_ = PortalRemoteDesktop::create(say_);
+    remote_ = PortalRemoteDesktop::create(host_, say_);
     if (!remote_) return;
+    remote_->onConsentToken(consentToken_);
     clipboard_ = std::make_unique<PortalClipboard>(*remote_, loop_);
     remote_->start();
   }
@@ -97,7 +105,9 @@ class RemoteLink {
  private:
   RunLoop& loop_;
   CompositorLink& compositor_;
+  PortalHost& host_;
   std::function<void(const std::string&)> say_;
+  std::function<void(const std::string&)> consentToken_;
   bool tried_ = false;
   std::unique_ptr<PortalRemoteDesktop> remote_;
   std::unique_ptr<PortalClipboard> clipboard_;  // destroyed before its session
@@ -206,7 +216,8 @@ class CompositorLayout : public KeyboardLayout {
 /// No other key is seen.
 class PortalTap : public EventTap {
  public:
-  PortalTap(std::unique_ptr<PortalShortcuts> portal, KeyTapCallback callback, const EvdevKeyNames& names)
+  PortalTap(std::unique_ptr<PortalShortcuts> portal, KeyTapCallback callback, const EvdevKeyNames& names,
+            const PortalHost& host, const TriggerBindingCallback& told)
       : portal_(std::move(portal)), callback_(std::move(callback)), names_(names) {
     portal_->onKey([this](bool down) {
       if (!trigger_) return;
@@ -214,6 +225,22 @@ class PortalTap : public EventTap {
       event.type = down ? TapEventType::KeyDown : TapEventType::KeyUp;
       event.keycode = *trigger_;
       callback_(event);
+    });
+    portal_->onBinding([this, &host, &told](TriggerBinding::Outcome outcome, const std::string& shortcut) {
+      if (!trigger_ || !told) return;
+      TriggerBinding binding;
+      binding.keycode = *trigger_;
+      binding.outcome = outcome;
+      binding.shortcut = shortcut;
+      switch (host.registration()) {
+        case PortalHost::Registration::NoId: binding.applicationId = TriggerBinding::ApplicationId::NotNamed; break;
+        case PortalHost::Registration::Registered: binding.applicationId = TriggerBinding::ApplicationId::Told; break;
+        case PortalHost::Registration::Unsupported:
+          binding.applicationId = TriggerBinding::ApplicationId::CannotTell;
+          break;
+        case PortalHost::Registration::Refused: binding.applicationId = TriggerBinding::ApplicationId::NotTaken; break;
+      }
+      told(binding);
     });
   }
   void enable() override {}
@@ -244,18 +271,19 @@ class PortalTap : public EventTap {
 /// compositor's virtual keyboard where it has one.
 class DeviceKeyboard : public Keyboard {
  public:
-  DeviceKeyboard(Keyboard& other, CompositorLink& link, RemoteLink& remote, RunLoop& loop,
+  DeviceKeyboard(Keyboard& other, CompositorLink& link, RemoteLink& remote, PortalHost& host, RunLoop& loop,
                  std::function<void(const std::string&)> say)
       : other_(other),
         link_(link),
         remote_(remote),
+        host_(host),
         loop_(loop),
         say_(std::move(say)),
         devices_([this] { return openInputDevices("/dev/input", denied_); }) {}
 
   std::unique_ptr<EventTap> createKeyboardTap(KeyTapCallback callback) override {
-    if (auto portal = PortalShortcuts::create(say_)) {
-      return std::make_unique<PortalTap>(std::move(portal), std::move(callback), names_);
+    if (auto portal = PortalShortcuts::create(host_, say_)) {
+      return std::make_unique<PortalTap>(std::move(portal), std::move(callback), names_, host_, bindingTold_);
     }
     if (auto tap = devices_.createKeyboardTap(std::move(callback))) return tap;
     if (!told_) {
@@ -300,6 +328,10 @@ class DeviceKeyboard : public Keyboard {
     }
     return other_.createEventSource();
   }
+  void onTriggerBinding(TriggerBindingCallback told) override { bindingTold_ = std::move(told); }
+  void onConsentToken(std::function<void(const std::string&)> told) override {
+    remote_.onConsentToken(std::move(told));
+  }
   std::optional<Refusal> eventSourceRefusal() override {
     if (PortalRemoteDesktop* remote = remote_.remote()) return remote->refusal(/*forClipboard=*/false);
     if (auto other = other_.eventSourceRefusal()) return other;
@@ -310,6 +342,8 @@ class DeviceKeyboard : public Keyboard {
   Keyboard& other_;
   CompositorLink& link_;
   RemoteLink& remote_;
+  PortalHost& host_;
+  TriggerBindingCallback bindingTold_;
   RunLoop& loop_;
   std::function<void(const std::string&)> say_;
   int denied_ = 0;
@@ -322,13 +356,14 @@ class WaylandWindowSystem : public WindowSystem {
  public:
   WaylandWindowSystem(std::unique_ptr<WindowSystem> other, RunLoop& loop,
                       std::function<void(const std::string&)> say, std::function<void()> lost,
-                      ToolkitWindows toolkits)
+                      ToolkitWindows toolkits, PortalSettings portals)
       : other_(std::move(other)),
         loop_(loop),
         toolkits_(std::move(toolkits)),
+        host_(std::move(portals), say),
         link_(loop, std::move(lost)),
-        remote_(loop, link_, say),
-        keyboard_(other_->keyboard(), link_, remote_, loop, say),
+        remote_(loop, link_, host_, say),
+        keyboard_(other_->keyboard(), link_, remote_, host_, loop, say),
         layout_(other_->keyboardLayout(), link_),
         clipboard_(other_->clipboard(), link_, remote_) {}
 
@@ -359,6 +394,7 @@ class WaylandWindowSystem : public WindowSystem {
   std::unique_ptr<WindowSystem> other_;
   RunLoop& loop_;
   ToolkitWindows toolkits_;
+  PortalHost host_;
   CompositorLink link_;
   RemoteLink remote_;
   DeviceKeyboard keyboard_;
@@ -370,12 +406,12 @@ class WaylandWindowSystem : public WindowSystem {
 
 std::unique_ptr<WindowSystem> withWayland(std::unique_ptr<WindowSystem> windows, RunLoop& loop,
                                           std::function<void(const std::string&)> say, std::function<void()> lost,
-                                          ToolkitWindows toolkits) {
+                                          ToolkitWindows toolkits, PortalSettings portals) {
   if (!isWaylandSession()) return windows;
   return std::make_unique<WaylandWindowSystem>(std::move(windows), loop, say, [say, lost] {
     say("lost the connection to the Wayland compositor; ending");
     lost();
-  }, std::move(toolkits));
+  }, std::move(toolkits), std::move(portals));
 }
 
 }  // namespace quorvel::platform::linuxdesktop

@@ -19,16 +19,23 @@ void callPortal(GDBusConnection* bus, const char* interface, const char* method,
 
 }  // namespace
 
-std::unique_ptr<PortalRemoteDesktop> PortalRemoteDesktop::create(std::function<void(const std::string&)> say) {
-  auto bus = sessionBusOffering(remoteDesktopInterface);
+std::unique_ptr<PortalRemoteDesktop> PortalRemoteDesktop::create(PortalHost& host,
+                                                                 std::function<void(const std::string&)> say) {
+  auto bus = host.busOffering(remoteDesktopInterface);
   if (!bus) return nullptr;
-  bool clipboard = portalOffers(bus.get(), clipboardInterface);
-  return std::unique_ptr<PortalRemoteDesktop>(new PortalRemoteDesktop(bus.release(), clipboard, std::move(say)));
+  bool clipboard = host.version(bus.get(), clipboardInterface).has_value();
+  bool persists = host.version(bus.get(), remoteDesktopInterface).value_or(0) >= 2;
+  return std::unique_ptr<PortalRemoteDesktop>(
+      new PortalRemoteDesktop(bus.release(), clipboard, persists, host.settings().restoreToken, std::move(say)));
 }
 
-PortalRemoteDesktop::PortalRemoteDesktop(GDBusConnection* bus, bool clipboardOffered,
-                                         std::function<void(const std::string&)> say)
-    : bus_(bus), clipboardOffered_(clipboardOffered), say_(std::move(say)) {
+PortalRemoteDesktop::PortalRemoteDesktop(GDBusConnection* bus, bool clipboardOffered, bool persists,
+                                         std::string restoreToken, std::function<void(const std::string&)> say)
+    : bus_(bus),
+      clipboardOffered_(clipboardOffered),
+      persists_(persists),
+      restoreToken_(std::move(restoreToken)),
+      say_(std::move(say)) {
   // The portal's own signals only: the bus resolves its name to its owner.
   const std::pair<const char*, const char*> signals[] = {{sessionInterface, "Closed"},
                                                          {clipboardInterface, "SelectionTransfer"},
@@ -82,6 +89,14 @@ void PortalRemoteDesktop::selectDevices() {
   GVariantBuilder options;
   startPortalOptions(&options, token);
   g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(keyboardDevice));
+  if (persists_) {
+    // Kept until the user revokes it; the host keeps the token, not us.
+    g_variant_builder_add(&options, "{sv}", "persist_mode", g_variant_new_uint32(2));
+    if (!restoreToken_.empty()) {
+      g_variant_builder_add(&options, "{sv}", "restore_token", g_variant_new_string(restoreToken_.c_str()));
+      restoreToken_.clear();  // a token starts one session; each start hands a new one
+    }
+  }
   std::weak_ptr<bool> alive = alive_;
   callPortalRequest(bus_.get(), remoteDesktopInterface, "SelectDevices",
                     g_variant_new("(oa{sv})", session_.c_str(), &options), token,
@@ -117,6 +132,11 @@ void PortalRemoteDesktop::started(GVariant* results) {
   gboolean clipboard = FALSE;
   g_variant_lookup(results, "devices", "u", &devices);
   g_variant_lookup(results, "clipboard_enabled", "b", &clipboard);
+  const gchar* token = nullptr;
+  if (g_variant_lookup(results, "restore_token", "&s", &token) && token && consentToken_ &&
+      isRestoreToken(token)) {
+    consentToken_(token);
+  }
   state_ = State::Started;
   endedByDesktop_ = false;
   keyboard_ = (devices & keyboardDevice) != 0;

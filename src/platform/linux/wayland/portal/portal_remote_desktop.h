@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/wayland/portal/portal_host.h"
 #include "platform/refusal.h"
 #include "platform/linux/wayland/pipe_writers.h"
 
@@ -24,7 +25,7 @@ class PortalRemoteDesktop {
  public:
   /// Null when the session bus has no portal with remote desktop (asked with
   /// a bounded call).
-  static std::unique_ptr<PortalRemoteDesktop> create(std::function<void(const std::string&)> say);
+  static std::unique_ptr<PortalRemoteDesktop> create(PortalHost& host, std::function<void(const std::string&)> say);
   ~PortalRemoteDesktop();
 
   /// Asks for the session, unless one is asked for or running, or the user
@@ -50,13 +51,17 @@ class PortalRemoteDesktop {
   void onTransfer(std::function<std::optional<std::string>(const std::string& type)> bytesFor) {
     bytesFor_ = std::move(bytesFor);
   }
+  /// Told the token each session the user agreed to hands back, which lets
+  /// the next run start without the dialog (desktops whose portal keeps consent).
+  void onConsentToken(std::function<void(const std::string&)> told) { consentToken_ = std::move(told); }
   /// Someone else now owns the clipboard.
   void onSelectionLost(std::function<void()> lost) { selectionLost_ = std::move(lost); }
 
  private:
   enum class State { Idle, Asking, Started, Declined };
 
-  PortalRemoteDesktop(GDBusConnection* bus, bool clipboardOffered, std::function<void(const std::string&)> say);
+  PortalRemoteDesktop(GDBusConnection* bus, bool clipboardOffered, bool persists, std::string restoreToken,
+                      std::function<void(const std::string&)> say);
   void selectDevices();
   void begin();
   void started(GVariant* results);
@@ -70,6 +75,9 @@ class PortalRemoteDesktop {
 
   GObjectOwned<GDBusConnection> bus_;
   bool clipboardOffered_;
+  bool persists_;             // the portal keeps consent across runs (version 2 and later)
+  std::string restoreToken_;  // the consent to start with, used once
+  std::function<void(const std::string&)> consentToken_;
   std::function<void(const std::string&)> say_;
   State state_ = State::Idle;
   std::string session_;  // object path, once the desktop made it

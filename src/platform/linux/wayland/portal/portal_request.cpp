@@ -4,23 +4,6 @@
 
 namespace quorvel::platform::linuxdesktop {
 
-bool portalOffers(GDBusConnection* bus, const char* interface) {
-  GError* error = nullptr;
-  VariantOwned version(g_dbus_connection_call_sync(
-      bus, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, "version"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, &error));
-  if (error) g_error_free(error);
-  return version != nullptr;
-}
-
-GObjectOwned<GDBusConnection> sessionBusOffering(const char* interface) {
-  GError* error = nullptr;
-  GObjectOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (error) g_error_free(error);
-  if (!bus || !portalOffers(bus.get(), interface)) return nullptr;
-  return bus;
-}
-
 void closePortalSession(GDBusConnection* bus, const std::string& session) {
   g_dbus_connection_call(bus, portalName, session.c_str(), "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
                          G_DBUS_CALL_FLAGS_NONE, portalCallTimeoutMs, nullptr, nullptr, nullptr);

@@ -23,12 +23,6 @@ struct VariantUnref {
 };
 using VariantOwned = std::unique_ptr<GVariant, VariantUnref>;
 
-/// Whether the portal offers `interface` (its version asked with a bounded call).
-bool portalOffers(GDBusConnection* bus, const char* interface);
-
-/// The session bus, when the portal on it offers `interface`; else null.
-GObjectOwned<GDBusConnection> sessionBusOffering(const char* interface);
-
 /// Ends a portal session (Session.Close, not waited for).
 void closePortalSession(GDBusConnection* bus, const std::string& session);
 

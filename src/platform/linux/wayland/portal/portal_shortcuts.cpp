@@ -1,23 +1,27 @@
 #include "platform/linux/wayland/portal/portal_shortcuts.h"
 
 #include "platform/linux/wayland/portal/portal_request.h"
+#include "platform/linux/wayland/portal/shortcut_outcome.h"
 
 namespace quorvel::platform::linuxdesktop {
 namespace {
 
 constexpr const char* shortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* shortcutId = "trigger";
+// How much of the desktop's description of a key is passed on.
+constexpr std::size_t maxDescription = 100;
 
 }  // namespace
 
-std::unique_ptr<PortalShortcuts> PortalShortcuts::create(std::function<void(const std::string&)> say) {
-  auto bus = sessionBusOffering(shortcutsInterface);
+std::unique_ptr<PortalShortcuts> PortalShortcuts::create(PortalHost& host,
+                                                         std::function<void(const std::string&)> say) {
+  auto bus = host.busOffering(shortcutsInterface);
   if (!bus) return nullptr;
-  return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus.release(), std::move(say)));
+  return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus.release(), host, std::move(say)));
 }
 
-PortalShortcuts::PortalShortcuts(GDBusConnection* bus, std::function<void(const std::string&)> say)
-    : bus_(bus), say_(std::move(say)) {
+PortalShortcuts::PortalShortcuts(GDBusConnection* bus, PortalHost& host, std::function<void(const std::string&)> say)
+    : bus_(bus), host_(host), say_(std::move(say)) {
   // The portal's own signals only: the bus resolves its name to its owner.
   activated_ = g_dbus_connection_signal_subscribe(bus_.get(), portalName, shortcutsInterface, "Activated", portalPath,
                                                   nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::signalled, this,
@@ -52,19 +56,14 @@ void PortalShortcuts::closeSession() {
 }
 
 void PortalShortcuts::request(const char* method, GVariant* parameters, const std::string& token,
-                              std::function<void(GVariant* results)> done) {
+                              std::function<void(guint32 code, GVariant* results)> done) {
   std::weak_ptr<bool> alive = alive_;
   unsigned generation = generation_;
   callPortalRequest(bus_.get(), shortcutsInterface, method, parameters, token,
                     [this, alive, generation, done = std::move(done)](guint32 code, GVariant* results) {
                       auto still = alive.lock();
                       if (!still || !*still || generation != generation_) return;
-                      if (code == portalSuccess) {
-                        done(results);
-                      } else {
-                        say_(code == portalDeclined ? "the desktop's global shortcut for the trigger was declined"
-                                                    : "the desktop could not bind the trigger as a global shortcut");
-                      }
+                      done(code, results);
                     });
 }
 
@@ -73,12 +72,12 @@ void PortalShortcuts::createSession() {
   GVariantBuilder options;
   startPortalOptions(&options, token);
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(nextToken().c_str()));
-  request("CreateSession", g_variant_new("(a{sv})", &options), token, [this](GVariant* results) {
+  request("CreateSession", g_variant_new("(a{sv})", &options), token, [this](guint32 code, GVariant* results) {
     const gchar* handle = nullptr;
     // A string as the portal documents it; some portals send an object path.
-    if (!g_variant_lookup(results, "session_handle", "&s", &handle) &&
-        !g_variant_lookup(results, "session_handle", "&o", &handle)) {
-      return;
+    if (code != portalSuccess || (!g_variant_lookup(results, "session_handle", "&s", &handle) &&
+                                  !g_variant_lookup(results, "session_handle", "&o", &handle))) {
+      return bound(code == portalSuccess ? portalFailed : code, results);
     }
     session_ = handle;
     bindShortcut();
@@ -97,7 +96,52 @@ void PortalShortcuts::bindShortcut() {
   GVariantBuilder options;
   startPortalOptions(&options, token);
   request("BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options), token,
-          [](GVariant*) {});
+          [this](guint32 code, GVariant* results) { bound(code, results); });
+}
+
+void PortalShortcuts::bound(guint32 code, GVariant* results) {
+  // The trigger as the results list it, whatever the code says.
+  std::optional<std::string> description;
+  VariantOwned list(g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
+  if (list) {
+    GVariantIter iter;
+    g_variant_iter_init(&iter, list.get());
+    const gchar* id = nullptr;
+    GVariant* props = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &props)) {
+      VariantOwned owned(props);
+      if (std::string(id) != shortcutId || description) continue;
+      const gchar* text = nullptr;
+      description = g_variant_lookup(props, "trigger_description", "&s", &text) && text ? text : "";
+      if (description->size() > maxDescription) {
+        // Cut before a character, not inside one.
+        std::size_t cut = maxDescription;
+        while (cut > 0 && (static_cast<unsigned char>((*description)[cut]) & 0xC0) == 0x80) --cut;
+        description->resize(cut);
+      }
+    }
+  }
+  bool idTold = host_.registration() == PortalHost::Registration::Registered;
+  TriggerBinding::Outcome outcome = bindingOutcome(code, description, idTold);
+  switch (outcome) {
+    case TriggerBinding::Outcome::Bound:
+      break;
+    case TriggerBinding::Outcome::BoundWithoutKey:
+      say_("the desktop bound the trigger as a global shortcut with no key (is " + trigger_ +
+           " taken by another program?); choose one in the desktop's keyboard shortcut settings");
+      break;
+    case TriggerBinding::Outcome::NoApplicationId:
+      say_("the desktop binds global shortcuts only for an application it knows: the host sets QUORVEL_APP_ID to "
+           "the name of its .desktop file");
+      break;
+    case TriggerBinding::Outcome::Declined:
+      say_("the desktop's global shortcut for the trigger was declined");
+      break;
+    case TriggerBinding::Outcome::Refused:
+      say_("the desktop could not bind the trigger as a global shortcut");
+      break;
+  }
+  if (binding_) binding_(outcome, description.value_or(""));
 }
 
 void PortalShortcuts::signalled(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
