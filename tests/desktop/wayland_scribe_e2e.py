@@ -157,9 +157,10 @@ def scenario_keys_unreadable(args):
 class TextField:
     """The GTK text field of the X11 tests, as a Wayland client."""
 
-    def __init__(self, title="Quorvel Text Field", env=None):
+    def __init__(self, title="Quorvel Text Field", env=None, program=None):
         fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "text_field_app.py")
-        self.process = subprocess.Popen(["/usr/bin/python3", fixture, title],
+        command = [program, title] if program else ["/usr/bin/python3", fixture, title]
+        self.process = subprocess.Popen(command,
                                         env=dict(os.environ, GDK_BACKEND="wayland", **(env or {})),
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.out = Lines(self.process.stdout)
@@ -205,6 +206,34 @@ def scenario_paste(args):
         finally:
             scribe.close()
             field.close()
+
+
+def scenario_portal_dialog_in_front(args):
+    """The desktop's own consent dialog (a window of xdg-desktop-portal-gnome
+    or -kde) in front at snapshot is never the dictation target: no
+    application, and a paste lands nowhere."""
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "text_field_app.py")
+    folder = os.path.join(os.environ["XDG_RUNTIME_DIR"], "portal-dialog")
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.join(folder, "xdg-desktop-portal-gnome")  # what the kernel names the process
+    if not os.path.exists(program):
+        os.symlink(fixture, program)
+    dialog = TextField(title="Remote Desktop", program=program)
+    scribe = Scribe(args.quorvel)
+    try:
+        scribe.send(cmd="snapshot", id=1)
+        snap = scribe.reply("snapshot")
+        if snap.get("app") is not None:
+            raise Failure("the portal's dialog taken for the target: %r" % snap)
+        set_clipboard(scribe, "not for the dialog")
+        scribe.send(cmd="paste_chord")
+        if scribe.reply("chord_sent").get("code") != "target_lost":
+            raise Failure("paste_chord with the dialog in front: %r" % scribe.events.all[-1])
+        if any(l.startswith("text ") and "dialog" in l for l in dialog.out.collect(0.3)):
+            raise Failure("the dialog got the text")
+    finally:
+        scribe.close()
+        dialog.close()
 
 
 def scenario_real_apps(args):
@@ -750,7 +779,8 @@ def main():
         print("run inside tests/desktop/wayland-session")
         return 2
     scenarios = [("clipboard", scenario_clipboard), ("keys-unreadable", scenario_keys_unreadable),
-                 ("paste", scenario_paste), ("real-apps", scenario_real_apps),
+                 ("paste", scenario_paste), ("portal-dialog-in-front", scenario_portal_dialog_in_front),
+                 ("real-apps", scenario_real_apps),
                  ("target-brought-back", scenario_target_brought_back),
                  ("portal-trigger", scenario_portal_trigger),
                  ("remote-desktop", scenario_remote_desktop),

@@ -17,6 +17,11 @@ std::optional<std::string> commandName(Pid pid) {
 
 }  // namespace
 
+bool isDesktopPortal(std::string_view commandName) {
+  // xdg-desktop-portal-gnome, -kde, -gtk, -wlr, ... and the portal itself.
+  return commandName.rfind("xdg-desktop-por", 0) == 0;  // comm keeps 15 bytes
+}
+
 std::optional<RunningApplication> LinuxWorkspace::applicationWithPid(Pid pid) {
   if (auto known = sound_.applicationWithPid(pid)) return known;
   return desktop_.applicationWithPid(pid);
@@ -25,13 +30,16 @@ std::optional<RunningApplication> LinuxWorkspace::applicationWithPid(Pid pid) {
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() {
   std::optional<Pid> pid = windows_.activePid();
   if (!pid) return std::nullopt;
+  // The desktop's own consent dialog (remote desktop, shortcuts) is no
+  // application of the user's: nothing of theirs is in front while it is.
+  std::optional<std::string> command = commandName(*pid);
+  if (command && isDesktopPortal(*command)) return std::nullopt;
   std::optional<RunningApplication> application = desktop_.applicationWithPid(*pid);
   if (!application) {
-    auto name = commandName(*pid);
-    if (!name) return std::nullopt;
+    if (!command) return std::nullopt;
     application = RunningApplication{};
     application->processIdentifier = *pid;
-    application->localizedName = name;
+    application->localizedName = command;
   }
   // What names a program on Linux as a bundle identifier does on macOS.
   if (!application->bundleIdentifier) application->bundleIdentifier = windows_.activeWindowClass();

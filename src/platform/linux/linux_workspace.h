@@ -1,10 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/linux/pulse_audio.h"
 #include "platform/linux/window_system.h"
 #include "platform/workspace.h"
 
 namespace quorvel::platform::linuxdesktop {
+
+/// Whether a process of this kernel name (/proc/PID/comm) is one of the
+/// desktop's portals, whose windows are the desktop's own dialogs.
+bool isDesktopPortal(std::string_view commandName);
 
 /// The running applications from the accessibility desktop; a process the
 /// sound server knows is also found by its pid there, with its name. The
