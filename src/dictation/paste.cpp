@@ -1,5 +1,6 @@
 #include "dictation/paste.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dictation/key_tables.h"
@@ -111,27 +112,79 @@ PasteChord Paste::chooseChord(std::optional<PasteChord> requested) {
   return rules_.choose(target);
 }
 
-void Paste::confirmRead(std::optional<std::uint64_t> readsBefore, PasteChord chord) {
-  // Checks the clipboard's readers on the main loop, where the clipboard
-  // lives, every 20 ms until one has read or the wait is over.
+Paste::TextMark Paste::markOf(const platform::Element& element) {
+  platform::Accessibility& ax = platform_.accessibility;
+  TextMark mark;
+  if (auto count = ax.copyAttributeValue(element, platform::Attribute::NumberOfCharacters)) {
+    if (const double* number = std::get_if<double>(&*count)) mark.characters = *number;
+  }
+  if (auto range = ax.copyAttributeValue(element, platform::Attribute::SelectedTextRange)) {
+    if (const auto* caret = std::get_if<platform::TextRange>(&*range)) mark.caret = *caret;
+  }
+  return mark;
+}
+
+std::optional<Paste::Landing> Paste::markFocusedText() {
+  platform::Accessibility& ax = platform_.accessibility;
+  auto focused = ax.copyAttributeValue(ax.systemWideElement(), platform::Attribute::FocusedElement);
+  const platform::Element* element = focused ? std::get_if<platform::Element>(&*focused) : nullptr;
+  if (!element || !*element) return std::nullopt;
+  auto subrole = ax.copyAttributeValue(*element, platform::Attribute::Subrole);
+  const std::string* subroleText = subrole ? std::get_if<std::string>(&*subrole) : nullptr;
+  if (subroleText && *subroleText == platform::roles::secureTextField) return std::nullopt;
+  TextMark before = markOf(*element);
+  if (!before.characters && !before.caret) return std::nullopt;
+  return Landing{*element, before, false, subroleText && *subroleText == platform::roles::terminal};
+}
+
+nlohmann::json Paste::landedVerdict(Landing& landing) {
+  if (moved(landing)) return true;
+  if (!landing.terminal) return false;
+  // Nothing on a terminal's screen: known not to have landed only when
+  // something else took the focus (its unsafe-paste question, say).
+  platform::Accessibility& ax = platform_.accessibility;
+  auto focused = ax.copyAttributeValue(ax.systemWideElement(), platform::Attribute::FocusedElement);
+  const platform::Element* element = focused ? std::get_if<platform::Element>(&*focused) : nullptr;
+  if (!element || !*element) return nullptr;
+  return *element == landing.element ? nlohmann::json(nullptr) : nlohmann::json(false);
+}
+
+bool Paste::moved(Landing& landing) {
+  if (landing.landed) return true;
+  TextMark now = markOf(landing.element);
+  // A read that failed now tells nothing; a value that changed is the paste.
+  landing.landed = (now.characters && now.characters != landing.before.characters) ||
+                   (now.caret && now.caret != landing.before.caret);
+  return landing.landed;
+}
+
+void Paste::confirmRead(std::optional<std::uint64_t> readsBefore, PasteChord chord, std::optional<Landing> landing) {
+  // Checks the clipboard's readers and the target's text on the main loop,
+  // where the clipboard lives, every 20 ms until both have told or the wait
+  // is over.
   struct Watch {
     Paste* paste;
     std::optional<std::uint64_t> before;
     PasteChord chord;
     double deadline;
-    void operator()() const {
+    std::optional<Landing> landing;
+    void operator()() {
       platform::Platform& p = paste->platform_;
       std::optional<std::uint64_t> now = before ? p.clipboard.textReads() : std::nullopt;
       bool read = now && *now > *before;
-      if (before && !read && p.runLoop.now() < deadline) {
+      bool landed = landing && paste->moved(*landing);
+      bool waitRead = before && !read;
+      bool waitLanding = landing && !landed;
+      if ((waitRead || waitLanding) && p.runLoop.now() < deadline) {
         p.runLoop.postAfter(0.02, *this);
         return;
       }
       paste->channel_.send("paste_read", {{"read", before ? nlohmann::json(read) : nlohmann::json(nullptr)},
+                                          {"landed", landing ? paste->landedVerdict(*landing) : nlohmann::json(nullptr)},
                                           {"chord", pasteChordName(chord)}});
     }
   };
-  platform_.runLoop.post(Watch{this, readsBefore, chord, platform_.runLoop.now() + readWait});
+  platform_.runLoop.post(Watch{this, readsBefore, chord, platform_.runLoop.now() + readWait, std::move(landing)});
 }
 
 void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
@@ -158,11 +211,13 @@ void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
     channel_.send("error", fields);
     return;
   }
-  // Reads counted from here on are the target's.
+  // Reads counted and text taken in from here on are the target's.
   std::optional<std::uint64_t> readsBefore;
+  std::optional<Landing> landing;
   if (confirm) {
     readsBefore = platform::runOnMain<std::optional<std::uint64_t>>(platform_.runLoop,
                                                                     [this] { return platform_.clipboard.textReads(); });
+    landing = markFocusedText();
   }
   std::uint64_t flags = 0;
   std::size_t pressed = 0;  // modifiers whose press was tried
@@ -190,13 +245,20 @@ void Paste::pasteChord(bool submit, PasteChord chord, bool confirm) {
     return;
   }
   if (submit) {
-    platform_.runLoop.sleep(0.15);
+    // Watched until Return, which may send the text away (a chat's field
+    // empties); a slow read shortens the watch, never the wait.
+    platform::RunLoop& loop = platform_.runLoop;
+    double returnAt = loop.now() + 0.15;
+    while (loop.now() < returnAt) {
+      loop.sleep(std::min(0.02, returnAt - loop.now()));
+      if (landing && loop.now() < returnAt) moved(*landing);
+    }
     bool pressed = source->postKey(platform::Key::Return, true, 0, eventMarker) &&
                    source->postKey(platform::Key::Return, false, 0, eventMarker);
     if (!pressed) channel_.log("could not press Enter after the paste");
   }
   channel_.send("chord_sent");
-  if (confirm) confirmRead(readsBefore, chord);
+  if (confirm) confirmRead(readsBefore, chord, std::move(landing));
 }
 
 }  // namespace quorvel::Scribe

@@ -41,15 +41,41 @@ class Paste {
   PasteChord chooseChord(std::optional<PasteChord> requested);
   /// Posts the paste chord (and Return when asked); sends "chord_sent" or
   /// "error". With `confirm`, a later "paste_read" tells whether another
-  /// program read the text within `readWait` of "chord_sent".
+  /// program read the text within `readWait` of "chord_sent", and whether
+  /// the focused text element took it in (its length or caret moved).
   void pasteChord(bool submit, PasteChord chord = PasteChord::ControlV, bool confirm = false);
 
   static constexpr double readWait = 0.5;
 
+  /// How much text an element holds and where its caret is: never the text.
+  struct TextMark {
+    std::optional<double> characters;
+    std::optional<platform::TextRange> caret;
+    bool operator==(const TextMark&) const = default;
+  };
+  /// The focused element's mark before a paste, to tell whether the text
+  /// landed; none where it exposes neither, or is a password field.
+  struct Landing {
+    platform::Element element;
+    TextMark before;
+    bool landed = false;
+    /// A terminal shows what the program in it echoes, which may be
+    /// nothing (a password prompt, raw input): no change there tells nothing
+    /// while the terminal keeps the focus.
+    bool terminal = false;
+  };
+  std::optional<Landing> markFocusedText();
+  TextMark markOf(const platform::Element& element);
+  /// Whether the element's mark moved since `before` (read again now).
+  bool moved(Landing& landing);
+  /// What "paste_read" says of the landing once the wait is over: true,
+  /// false, or null where nothing can be told.
+  nlohmann::json landedVerdict(Landing& landing);
+
  private:
   std::optional<FrontApplication> frontmostOnMain();
   bool terminalFocused();
-  void confirmRead(std::optional<std::uint64_t> readsBefore, PasteChord chord);
+  void confirmRead(std::optional<std::uint64_t> readsBefore, PasteChord chord, std::optional<Landing> landing);
 
   platform::Platform& platform_;
   EventChannel& channel_;

@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, attributeCount> attributeNames = {
     "AXRole",      "AXSubrole",      "AXRoleDescription", "AXTitle",    "AXDescription",
     "AXValue",     "AXDOMClassList", "AXDOMIdentifier",   "AXChildren", "AXWindows",
     "AXDocument",  "AXPosition",     "AXSize",            "AXURL",      "AXEnhancedUserInterface",
-    "AXManualAccessibility", "AXFocusedUIElement",
+    "AXManualAccessibility", "AXFocusedUIElement", "AXNumberOfCharacters", "AXSelectedTextRange",
 };
 
 constexpr std::array<std::string_view, notificationCount> notificationNames = {

@@ -32,9 +32,11 @@ enum class Attribute : std::uint8_t {
   EnhancedUserInterface,  // "AXEnhancedUserInterface": written on applications
   ManualAccessibility,    // "AXManualAccessibility": written on applications
   FocusedElement,         // "AXFocusedUIElement": of the system-wide element
+  NumberOfCharacters,     // "AXNumberOfCharacters": how much text an editable element holds
+  SelectedTextRange,      // "AXSelectedTextRange": its caret and selection (a TextRange)
 };
 
-inline constexpr std::size_t attributeCount = static_cast<std::size_t>(Attribute::FocusedElement) + 1;
+inline constexpr std::size_t attributeCount = static_cast<std::size_t>(Attribute::SelectedTextRange) + 1;
 /// How many attributes, from the first, an application reports changes of.
 inline constexpr std::size_t reportedAttributeCount = static_cast<std::size_t>(Attribute::Size) + 1;
 

@@ -24,6 +24,13 @@ struct Size {
   double height = 0;
 };
 
+/// A stretch of an element's text, in characters: the caret where `length` is 0.
+struct TextRange {
+  double location = 0;
+  double length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
 /// A value of a kind the logic does not tell apart (a mixed list, a date, ...).
 struct OtherValue {
   std::string description;
@@ -43,6 +50,7 @@ using AttributeValue = std::variant<std::string,  // text
                                     ElementList,  // list of elements
                                     TextList,     // list of texts
                                     Element,      // element
+                                    TextRange,    // a stretch of text
                                     OtherValue>;  // anything else
 
 }  // namespace quorvel::platform

@@ -14,6 +14,8 @@
 #include "platform/sim/desktop_loader.h"
 #include "platform/sim/sim_platform.h"
 
+#include "platform/sim/sim_paste.h"
+
 namespace quorvel::sim {
 namespace {
 
@@ -32,6 +34,7 @@ class BinarySimPlatform : public platform::PlatformInstance {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     });
     process.executablePaths = &world->audio.executablePaths;
+    connectPasting(*world);
     if (journalFd_ >= 0) {
       world->desktop.journalSink = [this](const JournalEntry& entry) {
         nlohmann::json line = {{"pid", entry.pid},

@@ -41,5 +41,6 @@ inline constexpr std::string_view standardWindow = "AXStandardWindow";
 inline constexpr std::string_view dialog = "AXDialog";
 inline constexpr std::string_view systemDialog = "AXSystemDialog";
 inline constexpr std::string_view terminal = "AXTerminal";
+inline constexpr std::string_view secureTextField = "AXSecureTextField";  // a password field
 
 }  // namespace quorvel::platform::roles

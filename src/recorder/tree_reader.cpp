@@ -44,6 +44,8 @@ std::optional<json> describeValue(const platform::AttributeValue& value) {
           return json{{"point", {finite(v.x), finite(v.y)}}};
         } else if constexpr (std::is_same_v<T, platform::Size>) {
           return json{{"size", {finite(v.width), finite(v.height)}}};
+        } else if constexpr (std::is_same_v<T, platform::TextRange>) {
+          return json{{"range", {finite(v.location), finite(v.length)}}};
         } else if constexpr (std::is_same_v<T, platform::OtherValue>) {
           return json{{"other", v.description}};
         } else {

@@ -178,6 +178,24 @@ class Xfce4Terminal(Terminal):
         return ["xfce4-terminal", "--disable-server", "-x", "sh", "-c", self.shell()]
 
 
+class Xfce4TerminalAsking(Xfce4Terminal):
+    """xfce4-terminal as it comes: a multi-line paste asks "Potentially
+    Unsafe Paste" first and inserts nothing until the user answers."""
+
+    name = "xfce4-terminal (asks first)"
+
+    def start(self):
+        folder = os.path.join(os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config")), "xfce4", "terminal")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "terminalrc"), "w") as f:
+            f.write("[Configuration]\nMiscShowUnsafePasteDialog=TRUE\n")
+        Terminal.start(self)
+
+    def shell(self):
+        # Echoed, so that what lands shows on the terminal's screen.
+        return "exec cat > %s" % self.file
+
+
 class XTerm(Terminal):
     name = "xterm"
     chord = "shift+insert"
@@ -290,6 +308,8 @@ class Suite(KeyboardSuite):
             raise Failure("pasted with %r, expected %r" % (read.get("chord"), app.chord))
         if not read.get("read"):
             raise Failure("the text arrived but the helper says nobody read it: %r" % read)
+        if read.get("landed") is False:
+            raise Failure("the text arrived but the helper says it did not land: %r" % read)
         held = self.held()
         if held:
             raise Failure("keys left down: %r" % held)
@@ -306,14 +326,46 @@ class Suite(KeyboardSuite):
             snapshot, read = self.row(app, scribe, letters)
             if group is not None and self.group() != group:
                 raise Failure("the user's group %d became %d" % (group, self.group()))
-            print("| %s | %s | %s | ✓ (%.1f s) | %s |" % (
+            print("| %s | %s | %s | ✓ (%.1f s) | %s | %s |" % (
                 label, json.dumps(snapshot.get("text_field")), read.get("chord"),
-                time.monotonic() - started, json.dumps(read.get("read"))), flush=True)
+                time.monotonic() - started, json.dumps(read.get("read")), json.dumps(read.get("landed"))), flush=True)
             return None
         except Exception as error:  # noqa: BLE001 - every failure is reported the same way
             print("| %s | FAIL: %s |" % (label, error), flush=True)
             if scribe:
                 print("  helper stderr: %r" % scribe.stderr.all[-20:], flush=True)
+            return label
+        finally:
+            if scribe:
+                scribe.close()
+            app.close()
+            for key in self.held():
+                self.keys("release", key)
+
+    def unsafe_paste(self, work):
+        """The text read and not inserted: paste_read must not say it landed."""
+        app = Xfce4TerminalAsking(work)
+        app.file = os.path.join(work, "xfce4-terminal-asking.out")
+        scribe = None
+        label = app.name
+        try:
+            app.start()
+            scribe = Scribe(self.quorvel)
+            scribe.send(cmd="snapshot", id=label)
+            scribe.reply("snapshot")
+            scribe.send(cmd="set_clipboard", text=TEXT)
+            scribe.reply("clipboard_set")
+            scribe.send(cmd="paste_chord", submit=False, confirm=True)
+            if scribe.reply("chord_sent").get("event") != "chord_sent":
+                raise Failure("paste_chord: %r" % scribe.events.all[-1])
+            read = scribe.events.wait(lambda e: e.get("event") == "paste_read", 3, "paste_read")
+            if read.get("landed") is not False or app.text():
+                raise Failure("the terminal asked first and holds %r; paste_read %r" % (app.text(), read))
+            print("| %s | – | %s | nothing, as asked | %s | %s |" % (
+                label, read.get("chord"), json.dumps(read.get("read")), json.dumps(read.get("landed"))), flush=True)
+            return None
+        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            print("| %s | FAIL: %s |" % (label, error), flush=True)
             return label
         finally:
             if scribe:
@@ -328,15 +380,17 @@ class Suite(KeyboardSuite):
     def run(self, only=None, layouts=True):
         work = tempfile.mkdtemp(prefix="quorvel-apps-")
         failed = []
-        print("| application | snapshot | chord | arrived | read |", flush=True)
-        print("|---|---|---|---|---|", flush=True)
+        print("| application | snapshot | chord | arrived | read | landed |", flush=True)
+        print("|---|---|---|---|---|---|", flush=True)
         try:
             for kind in APPS:
                 if not only or only in kind.name:
                     failed.append(self.one(kind, work, kind.name))
+            if not only or only in Xfce4TerminalAsking.name:
+                failed.append(self.unsafe_paste(work))
             if layouts:
-                print("\n| layout (group) and application | snapshot | chord | arrived | read |", flush=True)
-                print("|---|---|---|---|---|", flush=True)
+                print("\n| layout (group) and application | snapshot | chord | arrived | read | landed |", flush=True)
+                print("|---|---|---|---|---|---|", flush=True)
                 for arguments, group in LAYOUTS:
                     subprocess.run(["setxkbmap", *arguments], check=True)
                     subprocess.run([self.keys_tool, "group", str(group)], capture_output=True, check=True)

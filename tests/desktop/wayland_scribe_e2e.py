@@ -309,7 +309,7 @@ def scenario_real_apps(args):
                     if time.monotonic() > deadline:
                         raise Failure("%s holds %r" % (name, read_text(process)))
                     time.sleep(0.1)
-                if read != {"event": "paste_read", "read": True, "chord": "ctrl+v"}:
+                if read != {"event": "paste_read", "read": True, "landed": True, "chord": "ctrl+v"}:
                     raise Failure("%s: %r" % (name, read))
                 print("  %s on sway: snapshot %s, chord %s, arrived, read %s" % (
                     name, snap.get("text_field"), read["chord"], read["read"]), flush=True)

@@ -224,11 +224,12 @@ TEST_F(PasteTest, ConfirmTellsWhetherTheTargetReadTheText) {
     bool systemTells;
     const char* event;
   } cases[] = {
-      {"read at once", 0.0, true, R"({"chord":"ctrl+v","event":"paste_read","read":true})"},
-      {"read late but in time", 0.45, true, R"({"chord":"ctrl+v","event":"paste_read","read":true})"},
-      {"read too late", 0.6, true, R"({"chord":"ctrl+v","event":"paste_read","read":false})"},
-      {"never read", std::nullopt, true, R"({"chord":"ctrl+v","event":"paste_read","read":false})"},
-      {"the system does not tell", 0.0, false, R"({"chord":"ctrl+v","event":"paste_read","read":null})"},
+      {"read at once", 0.0, true, R"({"chord":"ctrl+v","event":"paste_read","landed":null,"read":true})"},
+      {"read late but in time", 0.45, true, R"({"chord":"ctrl+v","event":"paste_read","landed":null,"read":true})"},
+      {"read too late", 0.6, true, R"({"chord":"ctrl+v","event":"paste_read","landed":null,"read":false})"},
+      {"never read", std::nullopt, true, R"({"chord":"ctrl+v","event":"paste_read","landed":null,"read":false})"},
+      {"the system does not tell", 0.0, false,
+       R"({"chord":"ctrl+v","event":"paste_read","landed":null,"read":null})"},
   };
   for (const auto& c : cases) {
     PasteDesk t;
@@ -240,6 +241,65 @@ TEST_F(PasteTest, ConfirmTellsWhetherTheTargetReadTheText) {
     if (c.readAt) t.sim->runLoop.postAfter(*c.readAt, [&clipboard] { if (clipboard.reads) ++*clipboard.reads; });
     t.sim->runLoop.runFor(1.0);
     EXPECT_EQ(t.sim->streams.outLines(), (Lines{R"({"event":"chord_sent"})", c.event})) << c.what;
+  }
+}
+
+TEST_F(PasteTest, ConfirmTellsWhetherTheTextLandedInTheFocusedField) {
+  // Where the owner is never told of a read (the portal's clipboard), or the
+  // target read the text and inserted nothing (a terminal's unsafe-paste
+  // dialog), only the field itself can tell: its length and caret, never
+  // its text, and nothing of a password field.
+  struct Case {
+    const char* what;
+    bool pastes;              // the application takes the text in
+    const char* fieldExtras;  // more of the field's description
+    bool submit;
+    bool emptiedOnReturn;     // a chat's field sends the text away
+    json landed;
+    bool dialogTakesFocus = false;  // the application asks before it inserts
+  } cases[] = {
+      {"pasted", true, "", false, false, true},
+      {"pasted, then sent with Return", true, "", true, true, true},
+      {"read and not inserted", false, "", false, false, false},
+      {"a password field", true, R"(, "AXSubrole": "AXSecureTextField")", false, false, nullptr},
+      {"a field with no text to read", true, R"(, "AXNumberOfCharacters": null, "AXSelectedTextRange": null)", false,
+       false, nullptr},
+      // A terminal shows only what its program echoes.
+      {"a terminal whose program echoes nothing", false, R"(, "AXSubrole": "AXTerminal")", false, false, nullptr},
+      {"a terminal that asks about an unsafe paste first", false, R"(, "AXSubrole": "AXTerminal")", false, false,
+       false, true},
+      {"a terminal that shows the text", true, R"(, "AXSubrole": "AXTerminal")", false, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string desktop = std::string(R"json({
+      "applications": [{"id": "notes", "name": "Notes", "pid": 10, "frontmost": true, "readsClipboard": )json") +
+                          (c.pastes ? "true" : "false") + R"json(,
+        "windows": [{"children": [{"id": "field", "AXRole": "AXTextField", "AXValue": "to: ",
+                                   "AXNumberOfCharacters": 4, "AXSelectedTextRange": {"range": [4, 0]})json" +
+                          c.fieldExtras + R"json(}]},
+                    {"AXSubrole": "AXDialog", "children": [{"id": "paste-anyway", "AXRole": "AXButton"}]}]}],
+      "focused": "field"})json";
+    PasteDesk t(desktop.c_str());
+    t.sim->world->clipboard.contents[sim::SimClipboard::plainTextType] = "Ann ✓";
+    if (c.emptiedOnReturn) {
+      t.sim->world->keyboard.onPost = [&t](const sim::PostedKey& key) {
+        if (key.keycode != platform::Key::Return || !key.down) return;
+        auto field = testing::nodeNamed(*t.sim, "field");
+        field->attributes[platform::Attribute::NumberOfCharacters] = platform::AttributeValue(4.0);
+        field->attributes[platform::Attribute::SelectedTextRange] = platform::AttributeValue(platform::TextRange{4, 0});
+      };
+    }
+    t.paste.pasteChord(c.submit, PasteChord::ControlV, true);
+    if (c.dialogTakesFocus) t.focus("paste-anyway");
+    t.sim->runLoop.runFor(1.0);
+    auto lines = t.sim->streams.outLines();
+    ASSERT_EQ(lines.size(), 2u) << c.what;
+    EXPECT_EQ(json::parse(lines[1])["landed"], c.landed) << c.what;
+    if (c.pastes && c.landed == true && !c.emptiedOnReturn) {
+      const auto& count = testing::nodeNamed(*t.sim, "field")->attributes[platform::Attribute::NumberOfCharacters];
+      EXPECT_EQ(std::get<double>(std::get<platform::AttributeValue>(count)), 9.0)
+          << "five characters taken in, the check mark one of them";
+    }
   }
 }
 

@@ -7,5 +7,5 @@ helper.on("key", (key) => console.log(key));
 const target = await helper.snapshot();
 console.log(target);
 await helper.setClipboard("milk and eggs");
-await helper.pasteChord({ submit: false });
+console.log(await helper.pasteChord({ submit: false, confirm: true })); // { read, landed, chord }
 console.log(await helper.stop());

@@ -51,13 +51,15 @@ export interface PasteOptions extends CallOptions {
   submit?: boolean;
   /** The chord; by default the helper chooses per application. */
   chord?: PasteChord;
-  /** Also learn whether the target read the text within 0.5 s. */
+  /** Also learn whether the target read the text, and its field took it in, within 0.5 s. */
   confirm?: boolean;
 }
 
 export interface PasteResult {
   /** With `confirm`: whether the target read the text (null: cannot be told). */
   read?: boolean | null;
+  /** With `confirm`: whether the focused text field took the text in (null: it exposes no text, or is a password field). */
+  landed?: boolean | null;
   chord?: string;
 }
 
@@ -242,7 +244,11 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
     if (!confirmation) return {};
     this.startConfirmationWait(confirmation.pending);
     const read = await confirmation.promise;
-    return { read: typeof read.read === "boolean" ? read.read : null, chord: String(read.chord ?? "") };
+    return {
+      read: typeof read.read === "boolean" ? read.read : null,
+      landed: typeof read.landed === "boolean" ? read.landed : null,
+      chord: String(read.chord ?? ""),
+    };
   }
 
   /**

@@ -9,7 +9,7 @@ async def main():
     helper.set_trigger("F5")
     print(await helper.snapshot())
     await helper.set_clipboard("milk and eggs")
-    await helper.paste_chord(submit=False)
+    print(await helper.paste_chord(submit=False, confirm=True))  # read, landed, chord
     print(await helper.stop())
 
 

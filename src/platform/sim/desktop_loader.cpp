@@ -396,12 +396,13 @@ ScriptedValue Loader::value(const json& j, const std::string& where) {
     std::string at = where + "." + form;
     if (form == "url") {
       v.value = platform::AttributeValue(platform::Address{text(content, at)});
-    } else if (form == "point" || form == "size") {
+    } else if (form == "point" || form == "size" || form == "range") {
       if (!content.is_array() || content.size() != 2) fail(at, "expected two numbers");
       double a = number(content[0], at + "[0]");
       double b = number(content[1], at + "[1]");
-      v.value = form == "point" ? platform::AttributeValue(platform::Point{a, b})
-                                : platform::AttributeValue(platform::Size{a, b});
+      if (form == "point") v.value = platform::AttributeValue(platform::Point{a, b});
+      else if (form == "size") v.value = platform::AttributeValue(platform::Size{a, b});
+      else v.value = platform::AttributeValue(platform::TextRange{a, b});
     } else if (form == "element") {
       v.elementIds.push_back(text(content, at));
       refer(v.elementIds.back(), at);
@@ -420,7 +421,7 @@ ScriptedValue Loader::value(const json& j, const std::string& where) {
       v.value = platform::AttributeValue(platform::OtherValue{content.dump()});
     } else {
       fail(where, "unknown value form \"" + form +
-                      "\" (url, point, size, element, elements, fail, timeout, other)");
+                      "\" (url, point, size, range, element, elements, fail, timeout, other)");
     }
   } else {
     fail(where, "unknown value form");
@@ -507,6 +508,8 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
       info.activationDelay = number(content, at);
     } else if (key == "observerFails") {
       info.observerFails = boolean(content, at);
+    } else if (key == "readsClipboard") {
+      info.readsClipboard = boolean(content, at);
     } else if (key == "frontmost") {
       boolean(content, at);  // used by the caller, once the pid is known
     } else if (key == "attributes") {
@@ -525,7 +528,7 @@ std::shared_ptr<Node> Loader::application(const json& j, const std::string& wher
       }
     } else {
       fail(at, "unknown application field (id, name, pid, bundleIdentifier, bundlePath, frontmost, "
-               "refusesActivation, activationDelay, observerFails, attributes, unwritable, windows)");
+               "refusesActivation, activationDelay, observerFails, readsClipboard, attributes, unwritable, windows)");
     }
   }
   if (!hasPid) fail(where, "an application needs a \"pid\"");

@@ -23,6 +23,7 @@ class SimEventSource : public platform::KeyEventSource {
     if (keyboard_.failingPosts.count(keyboard_.postAttempts++)) return false;
     keyboard_.posted.push_back({keycode, down, flags, marker});
     if (keyboard_.onPost) keyboard_.onPost(keyboard_.posted.back());
+    if (keyboard_.reactToPost) keyboard_.reactToPost(keyboard_.posted.back());
     // A posted event goes through the session's taps like a typed one.
     platform::TapEvent event;
     event.type = down ? platform::TapEventType::KeyDown : platform::TapEventType::KeyUp;

@@ -66,6 +66,8 @@ class SimKeyboard : public platform::Keyboard, public platform::KeyboardLayout {
   std::optional<std::string> consentToken;
   /// Told of every event posted (the binary's journal).
   std::function<void(const PostedKey&)> onPost;
+  /// How the desktop answers a posted key (an application that pastes).
+  std::function<void(const PostedKey&)> reactToPost;
   std::set<int> failingPosts;  // attempts (0 = the first) whose event cannot be created
   int postAttempts = 0;
   std::set<std::int64_t> keysDown;

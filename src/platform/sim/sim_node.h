@@ -41,6 +41,8 @@ struct ApplicationInfo {
   bool refusesActivation = false;
   double activationDelay = 0;  // seconds until an accepted activation takes effect
   bool observerFails = false;
+  /// Pastes at the paste chord: reads the clipboard and its focused element takes the text in.
+  bool readsClipboard = false;
 };
 
 /// One element of the in-memory desktop: an application, a window or any

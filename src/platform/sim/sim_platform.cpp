@@ -1,5 +1,7 @@
 #include "platform/sim/sim_platform.h"
 
+#include "platform/sim/sim_paste.h"
+
 namespace quorvel::sim {
 
 void connectDesktop(SimDesktop& desktop, platform::RunLoop& runLoop,
@@ -16,6 +18,7 @@ SimTestPlatform::SimTestPlatform(std::unique_ptr<SimWorld> loaded)
       platform_{accessibility, workspace,      world->audio, world->keyboard, world->keyboard,
                 world->clipboard, process, runLoop, streams, "sim"} {
   connectDesktop(desktop, runLoop, [this](double seconds) { runLoop.spend(seconds); });
+  connectPasting(*world);
   process.executablePaths = &world->audio.executablePaths;
 }
 

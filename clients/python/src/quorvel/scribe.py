@@ -68,10 +68,13 @@ class Snapshot:
 
 @dataclass(frozen=True)
 class PasteResult:
-    """With confirm: whether the target read the text (None: cannot be told), and the chord."""
+    """With confirm: whether the target read the text (None: cannot be told),
+    whether its focused field took the text in (None: it exposes no text, or
+    is a password field), and the chord."""
 
     read: Optional[bool] = None
     chord: Optional[str] = None
+    landed: Optional[bool] = None
 
 
 class _Pending:
@@ -200,7 +203,9 @@ class Scribe:
         except asyncio.TimeoutError:
             raise QuorvelError("timeout", "no paste_read within 5 s") from None
         value = read.get("read")
-        return PasteResult(value if isinstance(value, bool) else None, str(read.get("chord", "")))
+        landed = read.get("landed")
+        return PasteResult(value if isinstance(value, bool) else None, str(read.get("chord", "")),
+                           landed if isinstance(landed, bool) else None)
 
     def set_trigger(self, key: Optional[str]) -> None:
         """A W3C key code name ("F5"); None clears it. Set again after a restart."""

@@ -269,10 +269,28 @@ std::optional<AttributeValue> readAccessible(AtspiAccessible* a, Attribute attri
     return text(takeString(atspi_accessible_get_description(a, sink.out()), sink));
   }
   if (attribute == Attribute::Value) {
-    if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON) {
+    // A password field's text is never read, even as the bullets toolkits give.
+    if (!roleOwnsItsText(*role) || *role == ATSPI_ROLE_PUSH_BUTTON || *role == ATSPI_ROLE_TOGGLE_BUTTON ||
+        *role == ATSPI_ROLE_PASSWORD_TEXT) {
       return std::nullopt;
     }
     return text(ownText(a, log));
+  }
+  if (attribute == Attribute::NumberOfCharacters || attribute == Attribute::SelectedTextRange) {
+    // How much text and where the caret is, never the text itself; nothing
+    // of a password field.
+    if (*role == ATSPI_ROLE_PASSWORD_TEXT) return std::nullopt;
+    auto textInterface = adoptObject(atspi_accessible_get_text_iface(a));
+    if (!textInterface) return std::nullopt;
+    ErrorSink sink(log);
+    if (attribute == Attribute::NumberOfCharacters) {
+      gint count = atspi_text_get_character_count(textInterface.get(), sink.out());
+      if (sink.failed() || count < 0) return std::nullopt;
+      return AttributeValue(static_cast<double>(count));
+    }
+    gint caret = atspi_text_get_caret_offset(textInterface.get(), sink.out());
+    if (sink.failed() || caret < 0) return std::nullopt;
+    return AttributeValue(TextRange{static_cast<double>(caret), 0});
   }
   if (attribute == Attribute::ClassList) return readClassAndId(a, log).first;
   if (attribute == Attribute::Identifier) return readClassAndId(a, log).second;

@@ -62,6 +62,7 @@ std::string_view axSubroleFor(AtspiRole role) {
     case ATSPI_ROLE_FILE_CHOOSER: return roles::dialog;
     // Terminals take typed text but paste otherwise than text areas do.
     case ATSPI_ROLE_TERMINAL: return roles::terminal;
+    case ATSPI_ROLE_PASSWORD_TEXT: return roles::secureTextField;
     default: return {};
   }
 }

@@ -38,6 +38,9 @@ std::size_t hashOf(const std::optional<AttributeValue>& value) {
           for (const std::string& name : x) combine(seed, text(name));
         } else if constexpr (std::is_same_v<T, Element>) {
           combine(seed, ElementHash{}(x));
+        } else if constexpr (std::is_same_v<T, TextRange>) {
+          combine(seed, number(x.location));
+          combine(seed, number(x.length));
         } else if constexpr (std::is_same_v<T, OtherValue>) {
           combine(seed, text(x.description));
         }
