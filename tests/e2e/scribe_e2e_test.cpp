@@ -136,7 +136,8 @@ TEST(ScribeProtocol, TheHostNamesTheChordOrTheHelperChoosesIt) {
     EXPECT_EQ(h.ask(c.command), (json{{"event", "chord_sent"}})) << c.command;
     json read = h.next();
     EXPECT_EQ(read["event"], "paste_read") << c.command;
-    EXPECT_EQ(read["read"], false) << "nobody reads the in-memory clipboard";
+    EXPECT_EQ(read["read"], true) << c.command << ": the demo's notes app pastes";
+    EXPECT_EQ(read["landed"], true) << c.command;
     h.run.process->closeStdin();
     EXPECT_EQ(h.run.process->wait(3), 0);
     Lines posted;
