@@ -114,7 +114,16 @@ def scenario_consent(args):
     typist = Typist()
     scribe = None
     try:
-        scribe, dialog = start_scribe(args.quorvel, {"QUORVEL_APP_ID": APP_ID})
+        scribe, _ = start_scribe(args.quorvel, {"QUORVEL_APP_ID": APP_ID}, answer=False)
+        in_front = None
+        if ASKS:
+            # The dialog open in front is never the dictation target.
+            time.sleep(2)
+            scribe.send(cmd="snapshot", id="dialog")
+            in_front = scribe.reply("snapshot").get("app")
+            if in_front and "portal" in in_front:
+                raise Failure("the desktop's dialog taken for the target: %r" % in_front)
+        dialog = consent(remember=PERSISTS) if ASKS else None
         if ASKS and not dialog:
             raise Failure("no consent dialog came")
         reply = set_clipboard_when_shared(scribe, "agreed")
@@ -122,7 +131,8 @@ def scenario_consent(args):
         if PERSISTS:
             token = told(scribe, "restore_token")["token"]
         scribe.close()
-        row("consent", "dialog: %s" % (dialog and dialog.get("window")), "clipboard: %s" % reply.get("event"),
+        row("consent", "dialog: %s" % (dialog and dialog.get("window")), "in front while open: %s" % in_front,
+            "clipboard: %s" % (reply.get("reason") or reply.get("event")),
             "token: %s" % ("handed over" if token else "none"))
         if not token:
             return
@@ -140,6 +150,41 @@ def scenario_consent(args):
         typist.close()
 
 
+def scenario_declined(args):
+    """The user declines the dialog: every failure after names it, and no
+    key is posted."""
+    if not ASKS:
+        row("declined", "no dialog on this desktop", "–", "–")
+        return
+    typist = Typist()
+    field = TextField()
+    scribe = None
+    try:
+        scribe, _ = start_scribe(args.quorvel, {"QUORVEL_APP_ID": APP_ID}, answer=False)
+        if not consent(accept=False):
+            raise Failure("no dialog to decline")
+        time.sleep(0.5)
+        clip = set_clipboard_when_shared(scribe, "declined", timeout=1)
+        scribe.send(cmd="snapshot", id="declined")
+        scribe.reply("snapshot")
+        scribe.send(cmd="paste_chord")
+        paste = scribe.reply("chord_sent")
+        # Where the clipboard is the compositor's (KDE), the refusal shows at
+        # the paste; where it is the session's, at the write (GNOME 48); where
+        # there is none at all (GNOME 43 without Xwayland), it says so.
+        named = clip.get("reason") in ("declined", "unsupported") or paste.get("reason") == "declined"
+        row("declined", "set_clipboard: %s" % (clip.get("reason") or clip.get("event")),
+            "paste_chord: %s %s" % (paste.get("code") or paste.get("event"), paste.get("reason") or ""),
+            "field: %r" % [l for l in field.out.all if l.startswith("text ")][-1:])
+        if paste.get("event") == "chord_sent" or not named:
+            raise Failure("after a declined dialog: %r, %r" % (clip, paste))
+    finally:
+        if scribe:
+            scribe.close()
+        field.close()
+        typist.close()
+
+
 def scenario_trigger(args):
     """The trigger bound as a global shortcut, or its failure told to the
     host with its cause; a bound trigger's presses reported."""
@@ -149,6 +194,16 @@ def scenario_trigger(args):
         for named in (False, True):
             env = {"QUORVEL_APP_ID": APP_ID} if named else {}
             scribe, _ = start_scribe(args.quorvel, env)
+            first = scribe.events.all[0]
+            if first["event"] != "ready":
+                # No global shortcuts here (GNOME before 48): said at the start.
+                row("trigger", first["event"], first.get("reason") or first.get("permission"),
+                    (first.get("message") or "")[:60], "–")
+                if not (first.get("reason") or first.get("permission")):
+                    raise Failure("keys cannot be watched and the host is not told why: %r" % first)
+                scribe.close()
+                scribe = None
+                break
             scribe.send(cmd="set_trigger", key="F8")
             # GNOME asks the user to add the shortcut.
             added = consent(timeout=5) if named and DESKTOP.startswith("gnome") else None
@@ -343,7 +398,8 @@ def main():
         print("run inside tests/desktop/portal-desktop-session")
         return 2
     print("| %s | | | |\n|---|---|---|---|" % DESKTOP, flush=True)
-    scenarios = [("consent", scenario_consent), ("trigger", scenario_trigger), ("paste", scenario_paste)]
+    scenarios = [("consent", scenario_consent), ("declined", scenario_declined), ("trigger", scenario_trigger),
+                 ("paste", scenario_paste)]
     failed = scenarios_runner.run([(name, lambda run=run: run(args)) for name, run in scenarios], args.only,
                                   (Failure,))
     return 1 if failed else 0

@@ -139,6 +139,7 @@ void PortalRemoteDesktop::started(GVariant* results) {
   }
   state_ = State::Started;
   endedByDesktop_ = false;
+  earlyRetries_ = 0;
   keyboard_ = (devices & keyboardDevice) != 0;
   clipboard_ = clipboard;
   if (!keyboard_) say_("the desktop's remote-desktop session has no keyboard: the paste chord cannot be typed");
@@ -169,8 +170,24 @@ void PortalRemoteDesktop::failed(guint32 code) {
     say_("remote interaction was declined in the desktop's dialog: dictated text is not pasted into Wayland "
          "applications; start the helper again to be asked again");
   } else {
-    state_ = State::Idle;  // asked again on the next use
-    say_("the desktop could not start a remote-desktop session for posting keys and the clipboard");
+    state_ = State::Idle;  // asked again on the next use, and soon
+    if (earlyRetries_ == 0) {
+      say_("the desktop could not start a remote-desktop session for posting keys and the clipboard");
+    }
+    // KDE 5.27 refuses a session asked for right after its portal started
+    // and grants one two seconds later: ask again then, a few times.
+    if (earlyRetries_ < 3) {
+      ++earlyRetries_;
+      using Retry = std::pair<PortalRemoteDesktop*, std::weak_ptr<bool>>;
+      g_timeout_add_full(
+          G_PRIORITY_DEFAULT, 2000,
+          [](gpointer data) -> gboolean {
+            auto* retry = static_cast<Retry*>(data);
+            if (auto still = retry->second.lock(); still && *still) retry->first->start();
+            return G_SOURCE_REMOVE;
+          },
+          new Retry(this, alive_), [](gpointer data) { delete static_cast<Retry*>(data); });
+    }
   }
 }
 

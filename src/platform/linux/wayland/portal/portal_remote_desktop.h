@@ -83,7 +83,8 @@ class PortalRemoteDesktop {
   std::string session_;  // object path, once the desktop made it
   bool keyboard_ = false;
   bool clipboard_ = false;
-  bool endedByDesktop_ = false;  // from the desktop ending a session to the next one starting
+  bool endedByDesktop_ = false;
+  int earlyRetries_ = 0;  // sessions asked for again by themselves after a failed start  // from the desktop ending a session to the next one starting
   unsigned tokens_ = 0;
   std::vector<guint> subscriptions_;
   std::function<std::optional<std::string>(const std::string&)> bytesFor_;
