@@ -212,6 +212,8 @@ COMMANDS = [
     (r"scripts/test", covered_by_ci),
     (r"tests/desktop/wayland-session python3 tests/desktop/chromium_e2e\.py --quorvel build/quorvel", covered_by_ci),
     (r"tests/desktop/wayland-session python3 tests/desktop/wayland_scribe_e2e\.py --quorvel build/quorvel", covered_by_ci),
+    (r"tests/desktop/portal-desktop-session gnome48 python3 tests/desktop/portal_desktop_e2e\.py --quorvel build/quorvel",
+     covered_by_ci),
     (r"cmake -S \. -B build -G Ninja -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF", plain(contains=["-- quorvel: AT-SPI2"])),
     (r"cmake --build build", plain()),
     (r"cmake --install build --prefix /opt/quorvel", installed),
