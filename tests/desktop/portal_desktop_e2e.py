@@ -237,6 +237,30 @@ def focused_text(pid):
     return out.stdout if out.returncode == 0 else None
 
 
+TITLE = """
+import sys, urllib.parse
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app and app.get_process_id() == int(sys.argv[1]):
+        for j in range(app.get_child_count()):
+            title = app.get_child_at_index(j).get_name() or ""
+            if title.startswith("v:"):
+                print(urllib.parse.unquote(title[2:].split(" \u2014 ")[0].split(" - ")[0]), end="")
+                sys.exit(0)
+sys.exit(1)
+"""
+
+
+def page_title(pid):
+    """The text the page wrote into its title, or None before it did."""
+    out = subprocess.run(["/usr/bin/python3", "-c", TITLE, str(pid)], capture_output=True, text=True, timeout=20)
+    return out.stdout if out.returncode == 0 else None
+
+
 def scenario_paste(args):
     """Text arrives exact in a GTK field, Chromium and a terminal; paste_read
     says whether it landed; a failed clipboard write is never followed by a
@@ -251,6 +275,14 @@ def scenario_paste(args):
     with open(page, "w") as f:
         f.write(PAGE)
     terminal_out = os.path.join(work, "terminal.out")
+    firefox_profile = os.path.join(work, "firefox")
+    os.makedirs(firefox_profile)
+    with open(os.path.join(firefox_profile, "user.js"), "w") as f:
+        # Accessibility on from the start, no first-run pages in the way.
+        f.write('user_pref("accessibility.force_disabled", -1);\n'
+                'user_pref("browser.shell.checkDefaultBrowser", false);\n'
+                'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
+                'user_pref("browser.aboutwelcome.enabled", false);\n')
     set_enabled(True)
     typist = Typist()
     scribe, _ = start_scribe(args.quorvel, {"QUORVEL_APP_ID": APP_ID})
@@ -281,6 +313,7 @@ def scenario_paste(args):
                           "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                           "--force-renderer-accessibility", "--user-data-dir=" + os.path.join(work, "chromium"),
                           "--start-maximized", "file://" + page]),
+            ("Firefox", ["firefox-esr", "--no-remote", "--kiosk", "--profile", firefox_profile, "file://" + page]),
             ("terminal", ["xfce4-terminal", "--disable-server", "--maximize", "-x", "sh", "-c",
                           "stty raw -echo; exec cat > %s" % terminal_out]),
             # As it comes: two lines ask "Potentially Unsafe Paste" first and
@@ -307,7 +340,7 @@ def scenario_paste(args):
                         with open(os.path.join(folder, "terminalrc"), "w") as f:
                             f.write("[Configuration]\nMiscShowUnsafePasteDialog=%s\n" % (
                                 "TRUE" if "asks" in name else "FALSE"))
-                    env = dict(os.environ, GDK_BACKEND="wayland")
+                    env = dict(os.environ, GDK_BACKEND="wayland", MOZ_ENABLE_WAYLAND="1", GNOME_ACCESSIBILITY="1")
                     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL, start_new_session=True)
                     pid = process.pid
@@ -318,13 +351,24 @@ def scenario_paste(args):
                                     return f.read().decode("utf-8", "replace").replace("\r", "\n")
                             except FileNotFoundError:
                                 return None
+                    elif name == "Firefox":
+                        def read():
+                            # The page writes its text area's value into its title; Gecko's
+                            # accessible text puts U+FEFF where it breaks lines.
+                            title = page_title(pid)
+                            return title if title is not None and focused_text(pid) is not None else None
                     else:
                         def read():
                             return focused_text(pid)
                     deadline = time.monotonic() + 40
+                    clicked = time.monotonic()
                     while read() != "":
                         if time.monotonic() > deadline:
-                            raise Failure("%s never showed its empty text" % name)
+                            raise Failure("%s never showed its empty text (it shows %r)" % (name, read()))
+                        # Firefox tells its focused field only once its window is active.
+                        if time.monotonic() - clicked > 3:
+                            typist.click()
+                            clicked = time.monotonic()
                         time.sleep(0.3)
                 # GNOME gives no focus to a window that opens unasked: the user
                 # clicks it, and the toolkit tells AT-SPI a moment later.
