@@ -80,6 +80,12 @@ def on_wayland():
     return bool(os.environ.get("WAYLAND_DISPLAY"))
 
 
+def on_sway():
+    """A Wayland compositor that tells where windows are (GNOME's and KDE's
+    do not tell applications)."""
+    return on_wayland() and bool(os.environ.get("SWAYSOCK"))
+
+
 def compositor_pid():
     """This session's sway (not another session's of the same user): its IPC
     socket is named sway-ipc.UID.PID.sock."""
@@ -93,7 +99,7 @@ def wayland_flags():
 def place_browser_windows():
     """Under sway: the browser's windows float away from the corner, so that
     a position made up as 0,0 shows."""
-    if on_wayland():
+    if on_sway():
         # Web app windows (--app) take ids of their own ("chrome-<site>-Default").
         for app_id in ("^chromium", "^chrome-", "^firefox-esr$", "^firefox$"):
             subprocess.run(["swaymsg", 'for_window [app_id="%s"] floating enable; '
@@ -121,6 +127,11 @@ def compositor_frame(title):
 def check_frames(q, title):
     """RECT lines: on X11 any; on Wayland the compositor's frame, never a
     made-up one."""
+    if on_wayland() and not on_sway():
+        q.wait_for(lambda l: l.startswith("RECT\t"), 2)
+        rects = [l for l in q.lines if l.startswith("RECT\t")]
+        check(not rects, "no RECT where the desktop does not tell where windows are: %r" % rects, q)
+        return
     rects = [l for l in q.lines if l.startswith("RECT\t")]
     check(rects or q.wait_for(lambda l: l.startswith("RECT\t"), 5), "RECT written", q)
     rects = [l for l in q.lines if l.startswith("RECT\t")]
@@ -498,7 +509,7 @@ def scenario_list_and_dump(args, server):
         q.wait_for(lambda l: False, 0.2)
         expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
         if on_wayland():
-            expected += compositor_frame("Meet - abc-defg-hij") + "\t"
+            expected += (compositor_frame("Meet - abc-defg-hij") if on_sway() else "") + "\t"
         check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),
               "list shows the window: %r" % q.lines)
     finally:
@@ -694,7 +705,7 @@ def main():
                  ("frozen", lambda: scenario_frozen(args, server)),
                  ("off-the-bus", lambda: scenario_browser_started_without_accessibility(args, server)),
                  ("untrusted", lambda: scenario_untrusted(args))]
-    if on_wayland():
+    if on_sway():
         scenarios.append(("no-compositor-frames", lambda: scenario_no_compositor_frames(args, server)))
         scenarios.append(("frozen-compositor", lambda: scenario_frozen_compositor(args, server)))
     if BROWSER == "firefox":

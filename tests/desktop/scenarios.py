@@ -5,12 +5,14 @@ import time
 
 
 def run(scenarios, only="", failures=(Exception,), check_after=None):
-    """Runs each (name, function) pair, or only the one named; a scenario
+    """Runs each (name, function) pair, or only those named (a comma-separated
+    list); a scenario
     fails by raising one of `failures`, or when `check_after()` (called after
     it) raises one. The number that failed."""
     failed = 0
+    wanted = set(only.split(",")) if only else None
     for name, scenario in scenarios:
-        if only and name != only:
+        if wanted and name not in wanted:
             continue
         started = time.monotonic()
         try:
