@@ -164,14 +164,15 @@ class Terminal(FileText):
 class Xfce4Terminal(Terminal):
     name = "xfce4-terminal"
     chord = "ctrl+shift+v"
+    # Multi-line pastes ask the user first ("unsafe paste"), and the submit's
+    # Return would answer that dialog instead of the program.
+    asks_first = False
 
     def start(self):
-        # Multi-line pastes ask the user first ("unsafe paste"), and the
-        # submit's Return would answer that dialog instead of the program.
         folder = os.path.join(os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config")), "xfce4", "terminal")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "terminalrc"), "w") as f:
-            f.write("[Configuration]\nMiscShowUnsafePasteDialog=FALSE\n")
+            f.write("[Configuration]\nMiscShowUnsafePasteDialog=%s\n" % ("TRUE" if self.asks_first else "FALSE"))
         super().start()
 
     def command(self):
@@ -183,13 +184,7 @@ class Xfce4TerminalAsking(Xfce4Terminal):
     Unsafe Paste" first and inserts nothing until the user answers."""
 
     name = "xfce4-terminal (asks first)"
-
-    def start(self):
-        folder = os.path.join(os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config")), "xfce4", "terminal")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "terminalrc"), "w") as f:
-            f.write("[Configuration]\nMiscShowUnsafePasteDialog=TRUE\n")
-        Terminal.start(self)
+    asks_first = True
 
     def shell(self):
         # Echoed, so that what lands shows on the terminal's screen.
