@@ -255,6 +255,31 @@ sys.exit(1)
 """
 
 
+WINDOWS = """
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app:
+        windows = [(w.get_name(), w.get_state_set().contains(Atspi.StateType.ACTIVE))
+                   for w in (app.get_child_at_index(j) for j in range(app.get_child_count())) if w]
+        print(app.get_name(), app.get_process_id(), windows)
+"""
+
+
+def desktop_windows():
+    """The applications and windows on the accessibility bus, for a failure's message."""
+    out = subprocess.run(["/usr/bin/python3", "-c", WINDOWS], capture_output=True, text=True, timeout=20)
+    return out.stdout.strip().replace("\n", "; ")
+
+
+def session_pids(leader):
+    out = subprocess.run(["pgrep", "-s", str(leader)], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
 def page_title(pid):
     """The text the page wrote into its title, or None before it did."""
     out = subprocess.run(["/usr/bin/python3", "-c", TITLE, str(pid)], capture_output=True, text=True, timeout=20)
@@ -265,7 +290,7 @@ def scenario_paste(args):
     """Text arrives exact in a GTK field, Chromium and a terminal; paste_read
     says whether it landed; a failed clipboard write is never followed by a
     paste of older content."""
-    from chromium_e2e import chromium_binary, set_enabled
+    from chromium_e2e import FIREFOX_PREFERENCES, chromium_binary, set_enabled
     from real_apps_e2e import PAGE
     # The text area fills the page, so that the click that brings the window
     # to the front lands in it.
@@ -278,11 +303,9 @@ def scenario_paste(args):
     firefox_profile = os.path.join(work, "firefox")
     os.makedirs(firefox_profile)
     with open(os.path.join(firefox_profile, "user.js"), "w") as f:
-        # Accessibility on from the start, no first-run pages in the way.
-        f.write('user_pref("accessibility.force_disabled", -1);\n'
-                'user_pref("browser.shell.checkDefaultBrowser", false);\n'
-                'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
-                'user_pref("browser.aboutwelcome.enabled", false);\n')
+        # No first-run page in front of ours (a privacy notice opens late and
+        # takes the window), accessibility on from the start.
+        f.write(FIREFOX_PREFERENCES + 'user_pref("accessibility.force_disabled", -1);\n')
     set_enabled(True)
     typist = Typist()
     scribe, _ = start_scribe(args.quorvel, {"QUORVEL_APP_ID": APP_ID})
@@ -313,7 +336,8 @@ def scenario_paste(args):
                           "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                           "--force-renderer-accessibility", "--user-data-dir=" + os.path.join(work, "chromium"),
                           "--start-maximized", "file://" + page]),
-            ("Firefox", ["firefox-esr", "--no-remote", "--kiosk", "--profile", firefox_profile, "file://" + page]),
+            ("Firefox", ["firefox-esr", "--no-remote", "--profile", firefox_profile, "--width", "1280", "--height", "800",
+                         "file://" + page]),
             ("terminal", ["xfce4-terminal", "--disable-server", "--maximize", "-x", "sh", "-c",
                           "stty raw -echo; exec cat > %s" % terminal_out]),
             # As it comes: two lines ask "Potentially Unsafe Paste" first and
@@ -354,17 +378,23 @@ def scenario_paste(args):
                     elif name == "Firefox":
                         def read():
                             # The page writes its text area's value into its title; Gecko's
-                            # accessible text puts U+FEFF where it breaks lines.
-                            title = page_title(pid)
-                            return title if title is not None and focused_text(pid) is not None else None
+                            # accessible text puts U+FEFF where it breaks lines. A first run
+                            # of a new profile may start Firefox again: any of its session's
+                            # processes.
+                            for each in session_pids(process.pid):
+                                title = page_title(each)
+                                if title is not None and focused_text(each) is not None:
+                                    return title
+                            return None
                     else:
                         def read():
                             return focused_text(pid)
-                    deadline = time.monotonic() + 40
+                    deadline = time.monotonic() + 60  # a first start of a new browser profile is slow
                     clicked = time.monotonic()
                     while read() != "":
                         if time.monotonic() > deadline:
-                            raise Failure("%s never showed its empty text (it shows %r)" % (name, read()))
+                            raise Failure("%s never showed its empty text (it shows %r); on the desktop: %s" % (
+                                name, read(), desktop_windows()))
                         # Firefox tells its focused field only once its window is active.
                         if time.monotonic() - clicked > 3:
                             typist.click()
