@@ -103,12 +103,25 @@ void PortalRemoteDesktop::selectDevices() {
                     [this, alive](guint32 code, GVariant*) {
                       if (auto still = alive.lock(); !still || !*still) return;
                       if (code != portalSuccess) return failed(code);
-                      // The clipboard is asked for before the session starts.
-                      if (clipboardOffered_) {
-                        callPortal(bus_.get(), clipboardInterface, "RequestClipboard",
-                                   g_variant_new("(oa{sv})", session_.c_str(), nullptr));
-                      }
-                      begin();
+                      if (!clipboardOffered_) return begin();
+                      // The clipboard is asked for before the session starts, and
+                      // the start waits for its answer: a session restored from a
+                      // token starts at once, and without the clipboard when the
+                      // portal had not yet taken the request.
+                      using Alive = std::weak_ptr<bool>;
+                      g_dbus_connection_call(
+                          bus_.get(), portalName, portalPath, clipboardInterface, "RequestClipboard",
+                          g_variant_new("(oa{sv})", session_.c_str(), nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                          portalCallTimeoutMs, nullptr,
+                          [](GObject* source, GAsyncResult* result, gpointer data) {
+                            std::unique_ptr<std::pair<PortalRemoteDesktop*, Alive>> self(
+                                static_cast<std::pair<PortalRemoteDesktop*, Alive>*>(data));
+                            GError* error = nullptr;
+                            VariantOwned reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                            if (error) g_error_free(error);  // the session goes on without the clipboard
+                            if (auto still = self->second.lock(); still && *still) self->first->begin();
+                          },
+                          new std::pair<PortalRemoteDesktop*, Alive>(this, alive_));
                     });
 }
 
