@@ -86,6 +86,57 @@ def on_sway():
     return on_wayland() and bool(os.environ.get("SWAYSOCK"))
 
 
+def on_kwin():
+    """Plasma on Wayland: KWin tells where windows are through its scripting
+    interface."""
+    return on_wayland() and "KDE" in os.environ.get("XDG_CURRENT_DESKTOP", "").split(":")
+
+
+# Where the tests place a window under KWin: away from the corner and from
+# the frame a browser picks for itself.
+KWIN_FRAME = (140, 90, 1000, 650)
+
+
+def kwin_script(source):
+    """Runs a KWin script (Plasma 5 and 6) and unloads it. Written where
+    KWin reads too: the session's runtime folder."""
+    path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "test-kwin-%d.js" % os.getpid())
+    with open(path, "w") as f:
+        f.write(source)
+    name = "quorvel-test-%d" % os.getpid()
+
+    def kwin(path_, method, *args):
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", path_,
+                               "--method", method] + list(args), capture_output=True, text=True, timeout=10)
+
+    try:
+        loaded = kwin("/Scripting", "org.kde.kwin.Scripting.loadScript", path, name)
+        check(loaded.returncode == 0, "KWin loads a script: %s" % loaded.stderr.strip())
+        number = loaded.stdout.strip().strip("(),").split()[-1]
+        ran = kwin("/Scripting/Script" + number, "org.kde.kwin.Script.run")
+        if ran.returncode != 0:
+            ran = kwin("/" + number, "org.kde.kwin.Script.run")  # Plasma 5
+        check(ran.returncode == 0, "KWin runs the script: %s" % ran.stderr.strip())
+        time.sleep(0.5)
+    finally:
+        kwin("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
+        os.unlink(path)
+
+
+def place_on_kwin(title):
+    """Moves the window whose caption starts with `title` to KWIN_FRAME."""
+    x, y, width, height = KWIN_FRAME
+    kwin_script("""
+var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < all.length; i++) {
+  if (String(all[i].caption).indexOf(%s) === 0) {
+    all[i].frameGeometry = {x: %d, y: %d, width: %d, height: %d};
+  }
+}
+""" % (json.dumps(title), x, y, width, height))
+    return "%d,%d,%d,%d" % KWIN_FRAME
+
+
 def compositor_pid():
     """This session's sway (not another session's of the same user): its IPC
     socket is named sway-ipc.UID.PID.sock."""
@@ -127,6 +178,13 @@ def compositor_frame(title):
 def check_frames(q, title):
     """RECT lines: on X11 any; on Wayland the compositor's frame, never a
     made-up one."""
+    if on_kwin():
+        frame = place_on_kwin(title)
+        seen = q.wait_for("RECT\t" + frame, 5) is not None
+        rects = sorted(set(l for l in q.lines if l.startswith("RECT\t")))
+        check(seen, "RECT is where KWin placed the window (%r): %r" % (frame, rects), q)
+        check(not any(l.startswith("RECT\t0,0,") for l in rects), "no made-up position: %r" % rects, q)
+        return
     if on_wayland() and not on_sway():
         q.wait_for(lambda l: l.startswith("RECT\t"), 2)
         rects = [l for l in q.lines if l.startswith("RECT\t")]
@@ -500,6 +558,7 @@ def scenario_list_and_dump(args, server):
         check(any("\tmic\tTurn o" in l for l in dump), "the mic button by id and label")
         check(any("url=" + server.url("meet.html?go=now") in l for l in dump), "the document's address")
 
+        placed = place_on_kwin("Meet - abc-defg-hij") if on_kwin() else ""
         q = Quorvel(args.quorvel, ["x", "y", "list"])
         started = time.monotonic()
         status = q.wait(90)
@@ -509,7 +568,7 @@ def scenario_list_and_dump(args, server):
         q.wait_for(lambda l: False, 0.2)
         expected = "WINDOW\t%s\t" % server.url("meet.html?go=now")
         if on_wayland():
-            expected += (compositor_frame("Meet - abc-defg-hij") if on_sway() else "") + "\t"
+            expected += (compositor_frame("Meet - abc-defg-hij") if on_sway() else placed) + "\t"
         check(any(l.startswith(expected) and l.endswith("\tMeet - abc-defg-hij") for l in q.lines),
               "list shows the window: %r" % q.lines)
     finally:

@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/linux/sway_tree.h"
 
@@ -20,21 +19,28 @@ namespace quorvel::platform::linuxdesktop {
 class CompositorWindows {
  public:
   using Clock = std::chrono::steady_clock;
-  using AskTree = std::function<std::optional<nlohmann::json>()>;
+  /// The compositor's window list, or nothing when it did not tell.
+  using AskWindows = std::function<std::optional<std::vector<CompositorWindow>>()>;
 
-  CompositorWindows(AskTree askTree, std::function<Clock::time_point()> now);
+  CompositorWindows(AskWindows ask, std::chrono::milliseconds freshFor, std::function<Clock::time_point()> now);
 
   /// The frame of the window of `pid` titled `title`, or nothing when the
   /// compositor does not tell it.
   std::optional<ScreenRect> frameOf(int pid, std::string_view title);
 
-  static constexpr std::chrono::milliseconds freshFor{100};
+  /// sway answers from memory in well under a millisecond: every pass may ask.
+  static constexpr std::chrono::milliseconds swayFreshFor{100};
+  /// KWin starts a script engine for each ask (about 2 ms, 1.5 ms of it
+  /// KWin's own time): four asks a second show a moved window soon and cost
+  /// the compositor well under 1% of a core.
+  static constexpr std::chrono::milliseconds kwinFreshFor{250};
   static constexpr std::chrono::seconds quietAfterFailure{2};
   /// The longest wait for one answer.
   static constexpr std::chrono::milliseconds askTimeout{250};
 
  private:
-  AskTree askTree_;
+  AskWindows ask_;
+  std::chrono::milliseconds freshFor_;
   std::function<Clock::time_point()> now_;
   std::vector<CompositorWindow> windows_;
   bool known_ = false;
@@ -42,7 +48,9 @@ class CompositorWindows {
 };
 
 /// The compositor of this Wayland session where it tells where windows are
-/// (sway and i3, through the socket named by SWAYSOCK or I3SOCK); null elsewhere.
+/// (sway and i3, through the socket named by SWAYSOCK or I3SOCK; KWin,
+/// through its scripting interface on the session bus); null elsewhere
+/// (GNOME's mutter tells no other program).
 std::unique_ptr<CompositorWindows> compositorWindowsOfSession();
 
 }  // namespace quorvel::platform::linuxdesktop

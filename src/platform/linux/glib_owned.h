@@ -20,6 +20,21 @@ struct GArrayUnref {
     if (array) g_array_unref(array);
   }
 };
+struct VariantUnref {
+  void operator()(GVariant* v) const {
+    if (v) g_variant_unref(v);
+  }
+};
+struct GErrorFree {
+  void operator()(GError* error) const {
+    if (error) g_error_free(error);
+  }
+};
+struct MainContextUnref {
+  void operator()(GMainContext* context) const {
+    if (context) g_main_context_unref(context);
+  }
+};
 struct GHashTableUnref {
   void operator()(GHashTable* table) const {
     if (table) g_hash_table_unref(table);
@@ -34,6 +49,9 @@ template <typename T>
 using GMemoryOwned = std::unique_ptr<T, GFree>;
 using GHashTableOwned = std::unique_ptr<GHashTable, GHashTableUnref>;
 using GArrayOwned = std::unique_ptr<GArray, GArrayUnref>;
+using VariantOwned = std::unique_ptr<GVariant, VariantUnref>;
+using GErrorOwned = std::unique_ptr<GError, GErrorFree>;
+using MainContextOwned = std::unique_ptr<GMainContext, MainContextUnref>;
 
 /// Owns a main-loop source by its id: removed when replaced or destroyed.
 class SourceOwned {

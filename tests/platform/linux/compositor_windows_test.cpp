@@ -95,12 +95,12 @@ TEST(CompositorWindows, AsksOncePerPassAndRestsAfterAFailure) {
   int asks = 0;
   bool answering = true;
   CompositorWindows windows(
-      [&]() -> std::optional<json> {
+      [&]() -> std::optional<std::vector<CompositorWindow>> {
         ++asks;
         if (!answering) return std::nullopt;
-        return layout({window(10, "Meet - abc - Chromium", 140, 90, 1000, 650)}, {});
+        return windowsOfTree(layout({window(10, "Meet - abc - Chromium", 140, 90, 1000, 650)}, {}));
       },
-      [&] { return now; });
+      100ms, [&] { return now; });
 
   EXPECT_EQ(windows.frameOf(10, "Meet - abc"), (ScreenRect{140, 90, 1000, 650}));
   EXPECT_EQ(windows.frameOf(10, "Meet - abc"), (ScreenRect{140, 90, 1000, 650}));

@@ -16,13 +16,6 @@ inline constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 /// Every call to the portal is answered within this, or given up.
 inline constexpr int portalCallTimeoutMs = 1000;
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v) g_variant_unref(v);
-  }
-};
-using VariantOwned = std::unique_ptr<GVariant, VariantUnref>;
-
 /// Ends a portal session (Session.Close, not waited for).
 void closePortalSession(GDBusConnection* bus, const std::string& session);
 
