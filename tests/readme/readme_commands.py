@@ -202,6 +202,39 @@ def packaged(command, context):
            command, "no .deb in build/")
 
 
+def host_installs(client):
+    """The install a host runs, with the artifact the README's command before
+    made: in a fresh project, offline, then an example there with nothing
+    configured (no QUORVEL_BINARY, no quorvel on PATH)."""
+    def check(command, context):
+        version = re.search(r"project\(quorvel VERSION ([0-9.]+)", open(os.path.join(context.repo, "CMakeLists.txt")).read())[1]
+        project = os.path.join(context.repo, "host-project-" + client)
+        os.makedirs(project, exist_ok=True)
+        bare = {k: v for k, v in os.environ.items() if k != "QUORVEL_BINARY"}
+        bare["PATH"] = os.path.dirname(shutil.which("node")) + ":/usr/bin:/bin"
+        if client == "node":
+            artifact = os.path.join(context.repo, "quorvel-%s.tgz" % version)
+            steps = "npm init -y >/dev/null && npm install --offline --no-audit --no-fund %s" % artifact
+            example = ("node", os.path.join(context.repo, "clients/node/examples/live.mjs"))
+        else:
+            artifact = os.path.join(context.repo, "clients/python/dist/quorvel-%s-py3-none-manylinux_2_34_x86_64.whl" % version)
+            steps = "/usr/bin/python3 -m venv venv && venv/bin/pip install --quiet --no-index %s" % artifact
+            example = ("venv/bin/python", os.path.join(context.repo, "clients/python/examples/live.py"))
+            bare["PATH"] = os.path.join(project, "venv/bin") + ":" + bare["PATH"]
+        expect(os.path.exists(artifact), command, "no %s made by the command before" % artifact)
+        done = subprocess.run(["bash", "-c", steps], cwd=project, env=bare, capture_output=True, text=True, timeout=300)
+        expect(done.returncode == 0, command, "the install failed", done.stdout, done.stderr)
+        if client == "node":
+            # The example imports "quorvel": it runs from the host's project.
+            shutil.copy(example[1], project)
+            example = ("node", "live.mjs")
+        bare.update(QUORVEL_PLATFORM="sim", QUORVEL_SIM=os.path.join(context.repo, "examples/meet-demo.json"))
+        ran = subprocess.run(list(example), cwd=project, env=bare, capture_output=True, text=True, timeout=120)
+        expect(ran.returncode == 0 and "finished" in ran.stdout, command, "the example did not run to its end",
+               ran.stdout, ran.stderr)
+    return check
+
+
 def covered_by_ci(command, context):
     print("  (run by .ci/run itself)")
 
@@ -220,9 +253,13 @@ COMMANDS = [
     (r"\(cd build && cpack -G DEB\)", packaged),
     (r"build/quorvel --version", plain(contains=["quorvel "])),
     (r"build/quorvel --help", plain(contains=["usage: quorvel <windowTitle>", "--scribe", "man quorvel"])),
-    (r"\(cd clients/node && npm ci && npm pack\)", plain(contains=["quorvel-", ".tgz"], timeout=600)),
-    (r"\(cd clients/python && /usr/bin/python3 -m pip wheel --no-deps --no-build-isolation -w dist \.\)",
+    (r"\(cd clients/node && npm ci && scripts/pack \.\./\.\./build/quorvel \.\./\.\.\)",
+     plain(contains=["quorvel-", ".tgz"], timeout=600)),
+    (r"npm install /path/to/quorvel-X\.Y\.Z\.tgz", host_installs("node")),
+    (r"\(cd clients/python && mkdir -p src/quorvel/_bin && strip -o src/quorvel/_bin/quorvel \.\./\.\./build/quorvel &&"
+     r" /usr/bin/python3 -m pip wheel --no-deps --no-build-isolation -w dist \. && rm -r src/quorvel/_bin\)",
      plain(contains=["quorvel-"], timeout=600)),
+    (r"pip install /path/to/quorvel-X\.Y\.Z-py3-none-manylinux_2_34_x86_64\.whl", host_installs("python")),
     (r'scripts/demo examples/teams-demo.json "" teams', held(["CAPTION\t", "MUTE\t"], timeout=300)),
     (r"QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/mic-demo.json build/quorvel - - mic", for_a_while(["MIC\t"])),
     (r"QUORVEL_PLATFORM=sim QUORVEL_SIM=examples/meet-demo.json build/quorvel - - list", plain(contains=["WINDOW\t"])),

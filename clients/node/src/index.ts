@@ -18,5 +18,6 @@ export { Transcript, Changes, type Change, type Turn } from "./transcript.js";
 export { KeyName, triggerKeys, isTriggerKey, type PasteChord, type TriggerKey } from "./keys.js";
 export { QuorvelError, QuorvelEnded, UnsupportedVersion } from "./errors.js";
 export { clientVersion, supportsVersion } from "./version.js";
+export { defaultBinary } from "./packaged_binary.js";
 export type { Ending, RestartPolicy, StopGrace, StopResult } from "./supervisor.js";
 export type { HelperOptions } from "./options.js";

@@ -2,6 +2,7 @@
 
 import { EventEmitter } from "node:events";
 
+import { defaultBinary } from "./packaged_binary.js";
 import { QuorvelEnded } from "./errors.js";
 import { EventQueue } from "./event_queue.js";
 import { parseObserverLine, type ObserverEvent } from "./observer_lines.js";
@@ -58,8 +59,11 @@ export class Observer extends EventEmitter<ObserverEventMap> implements AsyncIte
     });
     let settle!: (ending: Ending) => void;
     this.ended = new Promise((resolve) => (settle = resolve));
+    // GONE is the helper's last word for a meeting that ended; a helper that
+    // ends without it (its input closed, a restart's gap) did not see one.
+    let saidGone = false;
     this.supervisor = new Supervisor({
-      binary: options.binary ?? "quorvel",
+      binary: options.binary ?? defaultBinary(),
       args: [options.title, options.token, options.mode],
       env: helperEnvironment(options),
       restart: restartPolicy(options),
@@ -71,6 +75,7 @@ export class Observer extends EventEmitter<ObserverEventMap> implements AsyncIte
       },
       onLine: (line) => {
         const event = parseObserverLine(line);
+        saidGone = event.type === "gone";
         this.queue.push(event);
         this.emit("event", event);
         (this.emit as (name: string, event: ObserverEvent) => boolean)(event.type, event);
@@ -81,13 +86,15 @@ export class Observer extends EventEmitter<ObserverEventMap> implements AsyncIte
       },
       onStart: () => {},
       onCrash: (code, signal, delayMs) => {
+        saidGone = false;
         // In the stream too: a reader learns that what follows is said again.
         const marker: ObserverEvent = { type: "restart", code, signal, delayMs };
         this.queue.push(marker);
         this.emit("event", marker);
         this.emit("restart", marker);
       },
-      onEnd: (ending) => {
+      onEnd: (finished) => {
+        const ending = { ...finished, gone: saidGone };
         const failed = ending.reason === "failed" || ending.reason === "gave-up";
         this.queue.close(failed ? new QuorvelEnded(ending) : null);
         settle(ending);

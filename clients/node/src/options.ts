@@ -3,7 +3,11 @@
 import { defaultRestartPolicy, defaultStopGrace, type RestartPolicy, type StopGrace } from "./supervisor.js";
 
 export interface HelperOptions {
-  /** The quorvel binary: a path, or a name looked up on PATH (default "quorvel"). */
+  /**
+   * The quorvel binary: a path, or a name looked up on PATH. Default: the
+   * helper inside this package for this machine (Linux x86_64), else
+   * "quorvel" on PATH.
+   */
   binary?: string;
   /** Added to the host's environment (QUORVEL_PLATFORM, QUORVEL_SIM, TARVO_*, ...). */
   env?: Record<string, string>;

@@ -3,6 +3,7 @@
 
 import { EventEmitter } from "node:events";
 
+import { defaultBinary } from "./packaged_binary.js";
 import { QuorvelEnded, QuorvelError, UnsupportedVersion } from "./errors.js";
 import { isTriggerKey, type PasteChord, type TriggerKey } from "./keys.js";
 import { helperEnvironment, restartPolicy, stopGrace, type HelperOptions } from "./options.js";
@@ -178,7 +179,7 @@ export class Scribe extends EventEmitter<ScribeEventMap> {
     this.ended = new Promise((resolve) => (settle = resolve));
 
     this.supervisor = new Supervisor({
-      binary: options.binary ?? "quorvel",
+      binary: options.binary ?? defaultBinary(),
       args: ["--scribe"],
       env: helperEnvironment(options),
       restart: restartPolicy(options),

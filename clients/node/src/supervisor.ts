@@ -46,6 +46,11 @@ export interface Ending {
   crashes: number;
   /** Why it never started ("failed"): the system's error, with its code (ENOENT, EACCES, ...). */
   startError?: NodeJS.ErrnoException;
+  /**
+   * The observer said GONE (the meeting's window closed) before it ended;
+   * false when it ended for another cause, such as its input closing.
+   */
+  gone: boolean;
 }
 
 export interface SupervisorOptions {
@@ -217,11 +222,11 @@ export class Supervisor {
     this.restartTimer = setTimeout(() => this.launch(true), delayMs);
   }
 
-  private finish(partial: Omit<Ending, "stderr" | "crashes">): void {
+  private finish(partial: Omit<Ending, "stderr" | "crashes" | "gone">): void {
     // A spawn error can come after the close of its streams, or not at all
     // once the process exited: the first ending stands.
     if (this.over) return;
     this.over = true;
-    this.options.onEnd({ ...partial, stderr: [...this.stderrTail], crashes: this.crashTimes.length });
+    this.options.onEnd({ ...partial, stderr: [...this.stderrTail], crashes: this.crashTimes.length, gone: false });
   }
 }

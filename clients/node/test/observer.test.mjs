@@ -53,11 +53,23 @@ test("a live meeting on the example desktop gives every kind of its events, then
   const ending = await observer.ended;
   assert.equal(ending.reason, "finished");
   assert.equal(ending.code, 0);
+  assert.equal(ending.gone, true, "the meeting ended: GONE was the helper's last word");
 
   const transcript = new Transcript();
   for (const event of seen) if (event.type === "caption") transcript.add(event);
   assert.ok(transcript.turns.length >= 2, transcript.toString());
   assert.ok(transcript.turns.length < seen.filter((e) => e.type === "caption").length, "growing captions replace their turn");
+});
+
+test("a helper whose input closed ends without GONE, told apart from a meeting that ended", async () => {
+  // The real helper, its input closed under it (not by stop()).
+  const closedInput = fakeBinary(`exec "${binary}" "$@" </dev/null`);
+  const observer = observe({ ...meeting, mode: "live", binary: closedInput, env: onDesktop("meet-demo.json") });
+  const seen = [];
+  for await (const event of observer) seen.push(event.type);
+  const ending = await observer.ended;
+  assert.ok(!seen.includes("gone"), seen.join(" "));
+  assert.deepEqual([ending.reason, ending.code, ending.gone], ["finished", 0, false]);
 });
 
 test("list, dump and mic give their records", async () => {

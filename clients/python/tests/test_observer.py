@@ -48,12 +48,25 @@ def test_a_live_meeting_gives_every_kind_of_its_events_then_ends_by_itself():
     assert {Info, Caption, Sample, Mute, WindowRect, Gone} <= kinds
     assert Mute(True) in seen and Mute(False) in seen
     assert seen[-1] == Gone()
-    assert (ending.reason, ending.code) == ("finished", 0)
+    assert (ending.reason, ending.code, ending.gone) == ("finished", 0, True)
     transcript = Transcript()
     captions = [e for e in seen if isinstance(e, Caption)]
     for caption in captions:
         transcript.add(caption)
     assert 2 <= len(transcript.turns) < len(captions)
+
+
+def test_a_helper_whose_input_closed_is_told_apart_from_a_meeting_that_ended(fake_binary):
+    # The real helper, its input closed under it (not by stop()).
+    closed_input = fake_binary('exec "%s" "$@" </dev/null' % BINARY)
+
+    async def run():
+        observer = observe(*MEETING, "live", binary=closed_input, env=on_desktop("meet-demo.json"))
+        seen = [event async for event in observer]
+        return seen, await observer.ended
+    seen, ending = asyncio.run(run())
+    assert Gone() not in seen
+    assert (ending.reason, ending.code, ending.gone) == ("finished", 0, False)
 
 
 @pytest.mark.parametrize("mode,example,kind", [("list", "meet-demo.json", Window), ("dump", "meet-demo.json", Node)])

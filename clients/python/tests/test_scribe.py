@@ -6,7 +6,8 @@ import re
 import pytest
 
 from conftest import BINARY, REPO, on_desktop
-from quorvel import (CLIENT_VERSION, KeysUnavailable, QuorvelEnded, QuorvelError, Ready, RestartPolicy, Snapshot, SyncScribe,
+from quorvel import (CLIENT_VERSION, KeysUnavailable, PermissionMissing, QuorvelEnded, QuorvelError, Ready, RestartPolicy,
+                     Snapshot, SyncScribe,
                      UnsupportedVersion, scribe, supports_version)
 
 with open(os.path.join(REPO, "examples", "scribe-demo.json")) as f:
@@ -122,10 +123,65 @@ while read line; do echo "$line" >> "%s"; case "$line" in *crash*) kill -KILL $$
 
 def test_the_synchronous_helper_for_scripts():
     with SyncScribe(binary=BINARY, env=on_desktop("scribe-demo.json")) as helper:
+        assert helper.started() == Ready("sim", CLIENT_VERSION)
         assert helper.ready().version == CLIENT_VERSION
         assert helper.snapshot() == Snapshot(True, "Notes")
         helper.set_clipboard("x")
         assert helper.paste_chord().read is None
+        helper.set_trigger("F5")
+        helper.arm_escape()
+        helper.disarm_escape()
+        helper.arm_enter()
+        helper.disarm_enter()
+        assert Ready("sim", CLIENT_VERSION) in list(helper.events(timeout=0.5))
+
+
+def test_the_synchronous_helper_answers_lateness_and_the_end_as_the_async_one_does(fake_binary):
+    silent = fake_binary("while read line; do :; done")
+    with SyncScribe(binary=silent) as helper:
+        with pytest.raises(QuorvelError) as late:
+            helper.ready(timeout=0.2)
+        assert late.value.code == "timeout"
+    gone = fake_binary("""echo '{"event":"key","key":"F5","down":true}'; exit 0""")
+    helper = SyncScribe(binary=gone)
+    # Every event, then the end of them: the iteration stops with the helper.
+    assert [type(e).__name__ for e in helper.events()] == ["Key"]
+    assert helper.ended().reason == "finished"
+    helper.stop()
+
+
+@pytest.mark.parametrize("first,expected", [
+    ('{"event":"ready","platform":"x","version":"%s"}' % CLIENT_VERSION, Ready("x", CLIENT_VERSION)),
+    ('{"event":"keys_unavailable","reason":"no_portal","message":"m"}', KeysUnavailable("no_portal", "m")),
+    ('{"event":"permission_missing","permission":"input"}', PermissionMissing("input")),
+])
+def test_started_settles_on_the_first_event_whichever_it_is(fake_binary, first, expected):
+    helper_script = fake_binary("echo '%s'; while read line; do :; done" % first)
+
+    async def run():
+        helper = scribe(binary=helper_script)
+        started = await asyncio.wait_for(helper.started, 5)
+        waiting = not helper.ready.done()
+        await helper.stop()
+        return started, waiting
+    started, ready_waits = asyncio.run(run())
+    assert started == expected
+    assert ready_waits == (not isinstance(expected, Ready))
+
+
+def test_started_fails_when_the_helper_says_nothing_or_ends_first(fake_binary):
+    async def run(script, **options):
+        helper = scribe(binary=fake_binary(script), **options)
+        try:
+            await asyncio.wait_for(helper.started, 5)
+        except (QuorvelError, QuorvelEnded) as error:
+            return error
+        finally:
+            await helper.stop()
+    silent = asyncio.run(run("while read line; do :; done", start_timeout=0.2))
+    assert isinstance(silent, QuorvelError) and silent.code == "start_timeout"
+    failed = asyncio.run(run("echo 'usage' >&2; exit 1"))
+    assert isinstance(failed, QuorvelEnded) and failed.ending.reason == "failed"
 
 
 def test_the_clients_version_is_the_projects_and_speaks_to_the_same_minor_release():

@@ -5,8 +5,9 @@ from .keys import PASTE_CHORDS, KeyName
 from .lines import (Caption, End, Err, Gone, Info, Mic, Mute, Node, ObserverEvent, Rect, Restart, Sample, Unknown,
                     Window, WindowRect, parse_line, parse_rect)
 from .observer import Mode, Observer, observe
+from .packaged_binary import default_binary
 from .scribe import (Key, KeysUnavailable, PasteResult, PermissionMissing, Pointer, Ready, Reset, Scribe,
-                     ScribeEvent, Snapshot, UnknownEvent, scribe)
+                     ScribeEvent, Snapshot, Started, UnknownEvent, scribe)
 from .supervisor import Ending, EndReason, RestartPolicy, StopGrace, StopResult, logger
 from .sync import SyncScribe, observe_sync
 from .transcript import Changes, SpeakerChange, Transcript, Turn
@@ -50,6 +51,7 @@ __all__ = [
     "Scribe",
     "ScribeEvent",
     "Snapshot",
+    "Started",
     "UnknownEvent",
     "scribe",
     "Ending",
@@ -66,5 +68,6 @@ __all__ = [
     "Turn",
     "CLIENT_VERSION",
     "supports_version",
+    "default_binary",
     "__version__",
 ]

@@ -1,10 +1,12 @@
 """The meeting observer: `quorvel <title> <token> <mode>` as typed events."""
 
 import asyncio
+import dataclasses
 from typing import AsyncIterator, Callable, Dict, Literal, Optional
 
 from .errors import QuorvelEnded
-from .lines import ObserverEvent, Restart, parse_line
+from .lines import Gone, ObserverEvent, Restart, parse_line
+from .packaged_binary import default_binary
 from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment, log_stderr
 
 _END = object()
@@ -35,18 +37,31 @@ class Observer:
                 process.stdin.write(b"STOP\n")
             process.stdin.close()
 
+        # GONE is the helper's last word for a meeting that ended; a helper
+        # that ends without it (its input closed) did not see one.
+        said_gone = [False]
+
+        def received(line: str) -> None:
+            event = parse_line(line)
+            said_gone[0] = isinstance(event, Gone)
+            self._queue.put_nowait(event)
+
+        def crashed(code: Optional[int], name: Optional[str], delay: float) -> None:
+            said_gone[0] = False
+            self._crashed(code, name, delay, on_restart)
+
         def ended(ending: Ending) -> None:
             self._queue.put_nowait(_END)
             if not self.ended.done():
-                self.ended.set_result(ending)
+                self.ended.set_result(dataclasses.replace(ending, gone=said_gone[0]))
 
         self._supervisor = Supervisor(
-            binary or "quorvel", [title, token, mode], helper_environment(env), restart or RestartPolicy(),
+            binary or default_binary(), [title, token, mode], helper_environment(env), restart or RestartPolicy(),
             grace or StopGrace(), ask_to_end,
-            on_line=lambda line: self._queue.put_nowait(parse_line(line)),
+            on_line=received,
             on_stderr=on_stderr or log_stderr,
             on_start=lambda restart: None,
-            on_crash=lambda code, name, delay: self._crashed(code, name, delay, on_restart),
+            on_crash=crashed,
             on_end=ended)
         self._supervisor.start()
 

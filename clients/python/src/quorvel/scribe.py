@@ -9,6 +9,7 @@ from typing import Any, AsyncIterator, Callable, Deque, Dict, Optional, Union
 
 from .errors import QuorvelEnded, QuorvelError, UnsupportedVersion
 from .keys import PASTE_CHORDS
+from .packaged_binary import default_binary
 from .supervisor import Ending, RestartPolicy, StopGrace, StopResult, Supervisor, helper_environment, log_stderr
 from .version import SUPPORTED_VERSIONS, supports_version
 
@@ -58,6 +59,8 @@ class UnknownEvent:
 
 
 ScribeEvent = Union[Ready, PermissionMissing, KeysUnavailable, Key, Reset, Pointer, UnknownEvent]
+#: The helper's first event: keys can be watched, or why not yet.
+Started = Union[Ready, PermissionMissing, KeysUnavailable]
 
 
 @dataclass(frozen=True)
@@ -112,7 +115,7 @@ class Scribe:
                  on_stderr: Optional[Callable[[str], None]] = None,
                  on_event: Optional[Callable[[ScribeEvent], None]] = None,
                  on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]] = None,
-                 reply_timeout: float = 5.0) -> None:
+                 reply_timeout: float = 5.0, start_timeout: float = 10.0) -> None:
         loop = asyncio.get_running_loop()
         self._loop = loop
         self._reply_timeout = reply_timeout
@@ -125,8 +128,15 @@ class Scribe:
         self._armed = {"escape": False, "enter": False}
         self._over = False
         #: The first Ready; raises UnsupportedVersion for a helper this client does not speak.
+        #: Waits while keys cannot be watched (PermissionMissing, KeysUnavailable): see `started`.
         self.ready: "asyncio.Future[Ready]" = loop.create_future()
+        #: The first event, whichever it is (Ready, PermissionMissing, KeysUnavailable);
+        #: raises QuorvelError "start_timeout" when none comes within `start_timeout`
+        #: seconds, and as `ready` does when the helper ends first.
+        self.started: "asyncio.Future[Started]" = loop.create_future()
         self.ended: "asyncio.Future[Ending]" = loop.create_future()
+        self._start_timer = loop.call_later(start_timeout, self._settle_started, None, QuorvelError(
+            "start_timeout", "quorvel said nothing within %g s" % start_timeout))
 
         def ask_to_end(process: asyncio.subprocess.Process) -> None:
             process.stdin.write(b'{"cmd":"shutdown"}\n')
@@ -139,17 +149,18 @@ class Scribe:
 
         def ended(ending: Ending) -> None:
             self._over = True
+            failed = ending.reason in ("failed", "gave-up")
             if not self.ready.done():
-                failed = ending.reason in ("failed", "gave-up")
                 self.ready.set_exception(QuorvelEnded(ending) if failed else QuorvelError("not_running", "quorvel ended"))
                 self.ready.exception()  # a host that never awaits it is not warned
+            self._settle_started(None, QuorvelEnded(ending) if failed else QuorvelError("not_running", "quorvel ended"))
             self._fail_all(QuorvelError("helper_exited", "quorvel ended before replying"))
             self._events.put_nowait(None)
             if not self.ended.done():
                 self.ended.set_result(ending)
 
         self._supervisor = Supervisor(
-            binary or "quorvel", ["--scribe"], helper_environment(env), restart or RestartPolicy(),
+            binary or default_binary(), ["--scribe"], helper_environment(env), restart or RestartPolicy(),
             grace or StopGrace(), ask_to_end, on_line=self._received, on_stderr=on_stderr or log_stderr,
             on_start=lambda restart: self._restore_state() if restart else None, on_crash=crashed, on_end=ended)
         self._supervisor.start()
@@ -286,14 +297,28 @@ class Scribe:
         typed = _typed(event)
         if isinstance(typed, Ready) and not self.ready.done():
             if not supports_version(typed.version):
-                self.ready.set_exception(UnsupportedVersion(typed.version, SUPPORTED_VERSIONS))
+                unsupported = UnsupportedVersion(typed.version, SUPPORTED_VERSIONS)
+                self.ready.set_exception(unsupported)
                 self.ready.exception()
+                self._settle_started(None, unsupported)
                 asyncio.ensure_future(self.stop())
                 return
             self.ready.set_result(typed)
+        if isinstance(typed, (Ready, PermissionMissing, KeysUnavailable)):
+            self._settle_started(typed, None)
         self._events.put_nowait(typed)
         if self._on_event:
             self._on_event(typed)
+
+    def _settle_started(self, first: Optional[Started], failure: Optional[Exception]) -> None:
+        self._start_timer.cancel()
+        if self.started.done():
+            return
+        if failure is not None:
+            self.started.set_exception(failure)
+            self.started.exception()  # a host that never awaits it is not warned
+        else:
+            self.started.set_result(first)
 
     def _answer(self, name: str, event: Dict[str, Any]) -> None:
         if not self._pending:
@@ -325,8 +350,8 @@ def scribe(*, binary: Optional[str] = None, env: Optional[Dict[str, str]] = None
            on_stderr: Optional[Callable[[str], None]] = None,
            on_event: Optional[Callable[[ScribeEvent], None]] = None,
            on_restart: Optional[Callable[[Optional[int], Optional[str], float], None]] = None,
-           reply_timeout: float = 5.0) -> Scribe:
+           reply_timeout: float = 5.0, start_timeout: float = 10.0) -> Scribe:
     """Starts the dictation helper (in a running event loop). Without
     `on_stderr`, its standard error goes to the "quorvel" logger."""
     return Scribe(binary=binary, env=env, restart=restart, grace=grace, on_stderr=on_stderr, on_event=on_event,
-                  on_restart=on_restart, reply_timeout=reply_timeout)
+                  on_restart=on_restart, reply_timeout=reply_timeout, start_timeout=start_timeout)

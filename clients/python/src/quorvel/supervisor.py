@@ -72,6 +72,9 @@ class Ending:
     crashes: int = 0
     #: Why it never started ("failed"): the system's error (FileNotFoundError, PermissionError, ...).
     start_error: Optional[OSError] = None
+    #: The observer said GONE (the meeting's window closed) before it ended;
+    #: False when it ended for another cause, such as its input closing.
+    gone: bool = False
 
 
 def _signal_name(returncode: Optional[int]) -> Optional[str]:

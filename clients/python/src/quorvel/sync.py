@@ -2,14 +2,20 @@
 answer, on a loop that runs in a thread of its own."""
 
 import asyncio
+import concurrent.futures
 import queue
 import threading
-from typing import Any, Coroutine, Iterator, Optional
+from typing import Any, Callable, Coroutine, Dict, Iterator, Optional
 
+from .errors import QuorvelError
 from .lines import ObserverEvent
-from .observer import Observer
-from .scribe import PasteResult, Ready, Scribe, Snapshot
-from .supervisor import StopResult
+from .observer import Mode, Observer
+from .scribe import PasteResult, Ready, Scribe, ScribeEvent, Snapshot, Started
+from .supervisor import Ending, RestartPolicy, StopGrace, StopResult
+
+__all__ = ["SyncScribe", "observe_sync"]
+
+RestartCallback = Callable[[Optional[int], Optional[str], float], None]
 
 
 class _Loop:
@@ -17,14 +23,23 @@ class _Loop:
         self.loop = asyncio.new_event_loop()
         threading.Thread(target=self.loop.run_forever, daemon=True).start()
 
-    def run(self, coroutine: Coroutine) -> Any:
-        return asyncio.run_coroutine_threadsafe(coroutine, self.loop).result()
+    def run(self, coroutine: Coroutine, timeout: Optional[float] = None, what: str = "") -> Any:
+        future = asyncio.run_coroutine_threadsafe(coroutine, self.loop)
+        try:
+            return future.result(timeout)
+        except concurrent.futures.TimeoutError:
+            future.cancel()
+            # The same error as every other late answer: a QuorvelError with its code.
+            raise QuorvelError("timeout", "no %s within %g s" % (what, timeout)) from None
 
     def close(self) -> None:
         self.loop.call_soon_threadsafe(self.loop.stop)
 
 
-def observe_sync(title: str, token: str, mode: str, **options) -> Iterator[ObserverEvent]:
+def observe_sync(title: str, token: str, mode: Mode, *, binary: Optional[str] = None,
+                 env: Optional[Dict[str, str]] = None, restart: Optional[RestartPolicy] = None,
+                 grace: Optional[StopGrace] = None, on_stderr: Optional[Callable[[str], None]] = None,
+                 on_restart: Optional[RestartCallback] = None) -> Iterator[ObserverEvent]:
     """The observer's events until it ends (raises QuorvelEnded as the async one does);
     closing the generator stops it."""
     runner = _Loop()
@@ -32,7 +47,8 @@ def observe_sync(title: str, token: str, mode: str, **options) -> Iterator[Obser
     done = object()
 
     async def start() -> Observer:
-        return Observer(title, token, mode, **options)
+        return Observer(title, token, mode, binary=binary, env=env, restart=restart, grace=grace,
+                        on_stderr=on_stderr, on_restart=on_restart)
 
     observer = runner.run(start())
 
@@ -59,22 +75,58 @@ def observe_sync(title: str, token: str, mode: str, **options) -> Iterator[Obser
 
 
 class SyncScribe:
-    """The dictation helper, each command waiting for its reply. Use it as a
-    context manager, or call stop()."""
+    """The dictation helper, each command waiting for its reply; its events
+    (keys, the trigger's binding, ...) from `events()`. Use it as a context
+    manager, or call stop()."""
 
-    def __init__(self, **options) -> None:
+    def __init__(self, *, binary: Optional[str] = None, env: Optional[Dict[str, str]] = None,
+                 restart: Optional[RestartPolicy] = None, grace: Optional[StopGrace] = None,
+                 on_stderr: Optional[Callable[[str], None]] = None,
+                 on_restart: Optional[RestartCallback] = None,
+                 reply_timeout: float = 5.0, start_timeout: float = 10.0) -> None:
         self._runner = _Loop()
+        self._events: "queue.Queue[Optional[ScribeEvent]]" = queue.Queue()
 
         async def start() -> Scribe:
-            return Scribe(**options)
+            helper = Scribe(binary=binary, env=env, restart=restart, grace=grace, on_stderr=on_stderr,
+                            on_event=self._events.put, on_restart=on_restart, reply_timeout=reply_timeout,
+                            start_timeout=start_timeout)
+            # The end of the events, for a caller iterating them.
+            helper.ended.add_done_callback(lambda _: self._events.put(None))
+            return helper
 
         self._scribe: Scribe = self._runner.run(start())
 
-    def ready(self, timeout: Optional[float] = 10.0) -> Ready:
-        async def wait() -> Ready:
-            return await asyncio.wait_for(asyncio.shield(self._scribe.ready), timeout)
+    def _wait(self, future: "asyncio.Future[Any]", timeout: Optional[float], what: str) -> Any:
+        async def wait() -> Any:
+            return await asyncio.shield(future)
 
-        return self._runner.run(wait())
+        return self._runner.run(wait(), timeout, what)
+
+    def started(self, timeout: Optional[float] = None) -> Started:
+        """The first event: Ready, PermissionMissing or KeysUnavailable (the
+        helper's own start timeout applies; `timeout` waits less)."""
+        return self._wait(self._scribe.started, timeout, "first event")
+
+    def ready(self, timeout: Optional[float] = 10.0) -> Ready:
+        """Ready, once keys can be watched; QuorvelError "timeout" after `timeout`."""
+        return self._wait(self._scribe.ready, timeout, "ready")
+
+    def ended(self, timeout: Optional[float] = None) -> Ending:
+        return self._wait(self._scribe.ended, timeout, "end")
+
+    def events(self, timeout: Optional[float] = None) -> Iterator[ScribeEvent]:
+        """The helper's events as they come, until it ends; with `timeout`,
+        also ends after that long without one."""
+        while True:
+            try:
+                event = self._events.get(timeout=timeout)
+            except queue.Empty:
+                return
+            if event is None:
+                self._events.put(None)  # for the next caller too
+                return
+            yield event
 
     def snapshot(self) -> Snapshot:
         return self._runner.run(self._scribe.snapshot())
@@ -85,8 +137,30 @@ class SyncScribe:
     def paste_chord(self, submit: bool = False, chord: Optional[str] = None, confirm: bool = False) -> PasteResult:
         return self._runner.run(self._scribe.paste_chord(submit, chord, confirm))
 
+    def _call(self, method: Callable[..., None], *args: Any) -> None:
+        async def call() -> None:
+            method(*args)
+
+        self._runner.run(call())
+
     def set_trigger(self, key: Optional[str]) -> None:
-        self._runner.loop.call_soon_threadsafe(self._scribe.set_trigger, key)
+        self._call(self._scribe.set_trigger, key)
+
+    def arm_escape(self) -> None:
+        self._call(self._scribe.arm_escape)
+
+    def disarm_escape(self) -> None:
+        self._call(self._scribe.disarm_escape)
+
+    def arm_enter(self) -> None:
+        self._call(self._scribe.arm_enter)
+
+    def disarm_enter(self) -> None:
+        self._call(self._scribe.disarm_enter)
+
+    @property
+    def pid(self) -> Optional[int]:
+        return self._scribe.pid
 
     def stop(self) -> StopResult:
         try:
@@ -97,5 +171,5 @@ class SyncScribe:
     def __enter__(self) -> "SyncScribe":
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.stop()
