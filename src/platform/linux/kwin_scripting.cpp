@@ -48,30 +48,29 @@ std::optional<std::string> ownerOf(GDBusConnection* bus, const char* name, int t
 }
 
 // The runtime folder is the user's own (0700) by its definition; the script
-// is written there and nowhere shared.
-std::optional<std::string> writeScript(const std::string& script) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+// is written there and nowhere shared. Nothing when there is none.
+std::optional<std::string> scriptPathIn(const char* runtime) {
   if (!runtime || runtime[0] != '/') return std::nullopt;
   struct stat folder {};
   if (::stat(runtime, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::getuid() ||
       (folder.st_mode & 077) != 0) {
     return std::nullopt;
   }
-  std::string path = std::string(runtime) + "/quorvel-kwin-" + std::to_string(::getpid()) + ".js";
+  return std::string(runtime) + "/quorvel-kwin-" + std::to_string(::getpid()) + ".js";
+}
+
+bool writeScript(const std::string& path, const std::string& script) {
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    // One left by an earlier process of the same number.
+    // One left by a process of the same number that was killed in an ask.
     if (fd < 0 && attempt == 0) ::unlink(path.c_str());
   }
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return false;
   bool written = ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
   ::close(fd);
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::nullopt;
-  }
-  return path;
+  if (!written) ::unlink(path.c_str());
+  return written;
 }
 
 }  // namespace
@@ -89,18 +88,18 @@ std::unique_ptr<KWinScripting> KWinScripting::ofBus(GObjectOwned<GDBusConnection
   if (!ownerOf(bus.get(), kwinName, static_cast<int>(timeout.count()))) return nullptr;
   const char* self = g_dbus_connection_get_unique_name(bus.get());
   std::string script = kwinWindowScript(self ? self : "");
-  if (script.empty()) return nullptr;
-  std::optional<std::string> path = writeScript(script);
-  if (!path) return nullptr;
-  std::unique_ptr<KWinScripting> scripting(new KWinScripting(std::move(bus), *path));
+  std::optional<std::string> path = scriptPathIn(std::getenv("XDG_RUNTIME_DIR"));
+  if (script.empty() || !path) return nullptr;
+  std::unique_ptr<KWinScripting> scripting(new KWinScripting(std::move(bus), *path, std::move(script)));
   if (!scripting->listen()) return nullptr;
   return scripting;
 }
 
-KWinScripting::KWinScripting(GObjectOwned<GDBusConnection> bus, std::string scriptPath)
+KWinScripting::KWinScripting(GObjectOwned<GDBusConnection> bus, std::string scriptPath, std::string script)
     : bus_(std::move(bus)),
       context_(g_main_context_new()),
       scriptPath_(std::move(scriptPath)),
+      script_(std::move(script)),
       pluginName_("quorvel-windows-" + std::to_string(::getpid())) {}
 
 KWinScripting::~KWinScripting() {
@@ -108,7 +107,6 @@ KWinScripting::~KWinScripting() {
   // Calls already queued for the object hold references to it; let them go.
   while (g_main_context_iteration(context_.get(), FALSE)) {
   }
-  ::unlink(scriptPath_.c_str());
 }
 
 bool KWinScripting::listen() {
@@ -176,6 +174,10 @@ std::optional<std::vector<CompositorWindow>> KWinScripting::askWindows(std::chro
   std::optional<std::string> owner = ownerOf(bus_.get(), kwinName, millisecondsLeft(deadline));
   if (!owner) return std::nullopt;
   kwinName_ = *owner;
+  // The file lives for one ask only (KWin reads it when the script runs): a
+  // process that ends, as this one does, without running destructors
+  // leaves nothing behind.
+  if (!writeScript(scriptPath_, script_)) return std::nullopt;
 
   std::optional<int> id;
   for (int attempt = 0; attempt < 2 && !id; ++attempt) {
@@ -200,6 +202,7 @@ std::optional<std::vector<CompositorWindow>> KWinScripting::askWindows(std::chro
     }
   }
   if (id) unload(millisecondsLeft(deadline, 50));
+  ::unlink(scriptPath_.c_str());
   kwinName_.clear();
   if (!report_) return std::nullopt;
   return windowsOfKWinReport(*report_);

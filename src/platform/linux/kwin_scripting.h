@@ -14,10 +14,10 @@
 namespace quorvel::platform::linuxdesktop {
 
 /// Where KWin (Plasma on Wayland) shows each window, asked through its
-/// scripting interface: a small script, written once to the user's runtime
-/// folder, is loaded, run and unloaded for each ask, and reports the window
+/// scripting interface: for each ask a small fixed script is written to the
+/// user's runtime folder, loaded, run and unloaded, and reports the window
 /// list back by a D-Bus call only KWin's own connection is listened to on.
-/// Nothing of the script stays in KWin between asks.
+/// Nothing of the script stays in KWin or on disk between asks.
 class KWinScripting {
  public:
   /// KWin on this session's bus, or null where it is not there (another
@@ -34,7 +34,7 @@ class KWinScripting {
   std::optional<std::vector<CompositorWindow>> askWindows(std::chrono::milliseconds timeout);
 
  private:
-  KWinScripting(GObjectOwned<GDBusConnection> bus, std::string scriptPath);
+  KWinScripting(GObjectOwned<GDBusConnection> bus, std::string scriptPath, std::string script);
   bool listen();
   bool runScript(int id, int timeoutMs);
   void unload(int timeoutMs);
@@ -45,6 +45,7 @@ class KWinScripting {
   MainContextOwned context_;
   guint registration_ = 0;
   std::string scriptPath_;
+  std::string script_;
   std::string pluginName_;
   /// KWin's unique name while an ask waits: the only sender taken.
   std::string kwinName_;

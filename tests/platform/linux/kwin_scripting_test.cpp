@@ -95,6 +95,8 @@ class FakeKWin {
   int unloads() const { return unloads_; }
   bool stillLoaded() const { return loaded_; }
   std::string scriptPath() const { return scriptPath_; }
+  /// The script file's mode when KWin read it.
+  unsigned scriptMode() const { return scriptMode_; }
   std::string report = R"([{"pid":10,"caption":"Meet - abc - Chromium","x":140,"y":90,"width":1000,"height":650}])";
 
  private:
@@ -137,6 +139,8 @@ class FakeKWin {
         return;
       }
       g_dbus_method_invocation_return_value(invocation, nullptr);
+      struct stat status {};
+      kwin->scriptMode_ = ::stat(kwin->scriptPath_.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
       std::ifstream file(kwin->scriptPath_);
       std::stringstream text;
       text << file.rdbuf();
@@ -201,6 +205,7 @@ class FakeKWin {
   std::atomic<int> loads_ = 0, unloads_ = 0, nextId_ = 0;
   std::atomic<bool> loaded_;
   std::string scriptPath_;
+  std::atomic<unsigned> scriptMode_ = 0;
 };
 
 // A private session bus and a private runtime folder for each case.
@@ -249,13 +254,11 @@ TEST_F(KWinScriptingTest, AsksPlasma6And5AndLeavesNothingLoaded) {
       ASSERT_EQ(windows->size(), 1u);
       EXPECT_EQ((*windows)[0].frame, (ScreenRect{140, 90, 1000, 650}));
       EXPECT_FALSE(kwin.stillLoaded());
+      // Read by KWin from the private folder, the user's alone, and gone after.
+      EXPECT_EQ(kwin.scriptMode(), 0600u);
+      EXPECT_EQ(kwin.scriptPath().rfind(runtime_.string(), 0), 0u);
+      EXPECT_FALSE(std::filesystem::exists(kwin.scriptPath()));
     }
-    struct stat file {};
-    ASSERT_EQ(::stat(kwin.scriptPath().c_str(), &file), 0);
-    EXPECT_EQ(file.st_mode & 0777, 0600u);
-    EXPECT_EQ(kwin.scriptPath().rfind(runtime_.string(), 0), 0u);
-    scripting.reset();
-    EXPECT_FALSE(std::filesystem::exists(kwin.scriptPath()));
   }
 }
 
@@ -291,6 +294,7 @@ TEST_F(KWinScriptingTest, AFrozenKWinCostsOneBoundedWait) {
   EXPECT_FALSE(scripting->askWindows(250ms));
   // The ask and the unload after it, bounded by the one deadline.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_FALSE(std::filesystem::exists(runtime_ / ("quorvel-kwin-" + std::to_string(::getpid()) + ".js")));
 }
 
 TEST_F(KWinScriptingTest, NoKWinNoAsker) {
